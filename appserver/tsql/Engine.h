@@ -1,0 +1,91 @@
+#pragma once
+// The embedded backend's Transact-SQL engine: translates the client's T-SQL text to SQLite
+// (lexer -> parser -> AST -> SQLite generator) and runs it on one SQLite connection.
+//
+// One Engine per SQLite connection; a connection is used by one thread at a time.
+// Translations are cached by text and shared between engines.
+
+#include "Values.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace tsql {
+
+/// A statement the engine cannot accept (syntax it does not support, or that SQL Server
+/// would reject), or a failure while running it.  what() names the construct and position.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Engine;
+
+/// What a C++ procedure sees while it runs: everything inside the caller's transaction.
+class ProcContext {
+public:
+    explicit ProcContext(Engine &engine) : m_engine(engine) {}
+    Engine &engine() { return m_engine; }
+    /// SQLite-dialect statement with positional '?' parameters.
+    zvk::ResultSet query(const QString &sqliteSql, const QList<QVariant> &args = {});
+    qint64 exec(const QString &sqliteSql, const QList<QVariant> &args = {});
+    /// T-SQL text (a whole batch) run in the same transaction, e.g. for SP_EXEC_STR.
+    std::optional<zvk::ResultSet> runTsql(const QString &text, const zvk::ParamList &params = {});
+private:
+    Engine &m_engine;
+};
+
+/// A stored procedure implemented in C++.  Arguments arrive positionally, already evaluated.
+/// Returns a result set when the procedure yields rows.  Throwing tsql::Error (or any
+/// std::exception) fails the whole provider call and rolls it back.
+using Procedure = std::function<std::optional<zvk::ResultSet>(ProcContext &, const QList<QVariant> &args)>;
+
+/// Procedures by name.  Lookup ignores case, brackets, database and schema prefixes
+/// ("[ORVEK2005_BANK].[dbo].[SP_X]" finds "SP_X"); names may contain blanks.
+class ProcedureRegistry {
+public:
+    void add(const QString &name, Procedure proc);
+    const Procedure *find(const QString &name) const;
+    static QString normalize(const QString &name);
+private:
+    QHash<QString, Procedure> m_procs;
+};
+
+struct RunResult {
+    std::optional<zvk::ResultSet> rows;  ///< the last result set the batch produced, if any
+    qint64 rowsAffected = 0;             ///< total rows changed by the batch
+};
+
+class Engine {
+public:
+    /// Registers the T-SQL functions and collations on the connection.  The databases other
+    /// than the main one must be ATTACHed by the caller under their T-SQL names.
+    Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures);
+    ~Engine();
+
+    /// Runs a batch (one or more statements) with named parameters as one transaction:
+    /// it succeeds whole or leaves nothing behind.  Throws tsql::Error.
+    RunResult run(const QString &text, const zvk::ParamList &params = {});
+
+    /// The SQLite text a single statement translates to (for tests and diagnostics).
+    static QString translate(const QString &statement);
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Used by ProcContext: run inside the current transaction (no BEGIN/COMMIT).
+    RunResult runNested(const QString &text, const zvk::ParamList &params);
+
+private:
+    struct Impl;
+    sqlite3 *m_db;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tsql

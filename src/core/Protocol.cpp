@@ -1,0 +1,168 @@
+#include "Protocol.h"
+
+#include <QCborArray>
+
+namespace zvk::protocol {
+
+QCborValue encodeValue(const QVariant &raw)
+{
+    const QVariant v = normalizeValue(raw);
+    switch (valueTypeOf(v)) {
+    case ValueType::Null: return QCborValue(QCborValue::Null);
+    case ValueType::Int: return QCborValue(v.toLongLong());
+    case ValueType::Float: return QCborValue(v.toDouble());
+    case ValueType::Text: return QCborValue(v.toString());
+    case ValueType::Bytes: return QCborValue(v.toByteArray());
+    case ValueType::Date:
+        return QCborValue(QCborTag(kDateTag), QCborValue(dateToText(v.toDate())));
+    case ValueType::DateTime:
+        // Wall-clock text without a zone: both ends read it back unchanged.
+        return QCborValue(QCborTag(QCborKnownTags::DateTimeString),
+                          QCborValue(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))));
+    }
+    return QCborValue(QCborValue::Null);
+}
+
+QVariant decodeValue(const QCborValue &c)
+{
+    if (c.isNull() || c.isUndefined())
+        return QVariant();
+    if (c.isInteger())
+        return QVariant(c.toInteger());
+    if (c.isDouble())
+        return QVariant(c.toDouble());
+    if (c.isString())
+        return QVariant(c.toString());
+    if (c.isByteArray())
+        return QVariant(c.toByteArray());
+    if (c.isBool())
+        return QVariant(qint64(c.toBool() ? 1 : 0));
+    if (c.isTag()) {
+        const quint64 tag = quint64(c.tag());
+        const QString text = c.taggedValue().toString();
+        if (tag == kDateTag) {
+            const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid())
+                throw DecodeError("malformed date value");
+            return QVariant(d);
+        }
+        if (tag == quint64(QCborKnownTags::DateTimeString)) {
+            const QDateTime dt = dateTimeFromText(text);
+            if (!dt.isValid())
+                throw DecodeError("malformed date-time value");
+            return QVariant(dt);
+        }
+    }
+    if (c.isDateTime()) { // a plain QCborValue(QDateTime) from a foreign writer
+        return QVariant(c.toDateTime());
+    }
+    throw DecodeError("unsupported value in body");
+}
+
+QCborValue encodeParams(const ParamList &params)
+{
+    QCborArray arr;
+    for (const Param &p : params) {
+        QCborMap m;
+        m.insert(QStringLiteral("name"), p.name);
+        m.insert(QStringLiteral("type"), valueTypeName(p.type));
+        m.insert(QStringLiteral("value"), encodeValue(p.value));
+        arr.append(m);
+    }
+    return arr;
+}
+
+ParamList decodeParams(const QCborValue &c)
+{
+    ParamList out;
+    if (c.isUndefined() || c.isNull())
+        return out;
+    if (!c.isArray())
+        throw DecodeError("params must be an array");
+    for (const QCborValue &item : c.toArray()) {
+        if (!item.isMap())
+            throw DecodeError("each param must be a map");
+        const QCborMap m = item.toMap();
+        Param p;
+        p.name = m.value(QStringLiteral("name")).toString();
+        if (p.name.isEmpty())
+            throw DecodeError("param without a name");
+        p.type = valueTypeFromName(m.value(QStringLiteral("type")).toString());
+        p.value = decodeValue(m.value(QStringLiteral("value")));
+        out.append(p);
+    }
+    return out;
+}
+
+QCborMap encodeResultSet(const ResultSet &rs)
+{
+    QCborArray cols;
+    for (const Column &col : rs.columns) {
+        QCborMap m;
+        m.insert(QStringLiteral("name"), col.name);
+        m.insert(QStringLiteral("type"), valueTypeName(col.type));
+        cols.append(m);
+    }
+    QCborArray rows;
+    for (const auto &row : rs.rows) {
+        QCborArray r;
+        for (const QVariant &v : row)
+            r.append(encodeValue(v));
+        rows.append(r);
+    }
+    QCborMap out;
+    out.insert(QStringLiteral("columns"), cols);
+    out.insert(QStringLiteral("rows"), rows);
+    return out;
+}
+
+ResultSet decodeResultSet(const QCborValue &c)
+{
+    if (!c.isMap())
+        throw DecodeError("result set must be a map");
+    const QCborMap m = c.toMap();
+    ResultSet rs;
+    for (const QCborValue &col : m.value(QStringLiteral("columns")).toArray()) {
+        const QCborMap cm = col.toMap();
+        rs.columns.append({cm.value(QStringLiteral("name")).toString(),
+                           valueTypeFromName(cm.value(QStringLiteral("type")).toString())});
+    }
+    const QCborArray rows = m.value(QStringLiteral("rows")).toArray();
+    rs.rows.reserve(rows.size());
+    for (const QCborValue &row : rows) {
+        const QCborArray ra = row.toArray();
+        if (ra.size() != rs.columns.size())
+            throw DecodeError("row width differs from the column count");
+        QList<QVariant> r;
+        r.reserve(ra.size());
+        for (const QCborValue &v : ra)
+            r.append(decodeValue(v));
+        rs.rows.append(std::move(r));
+    }
+    return rs;
+}
+
+QCborMap encodeCall(const Call &call)
+{
+    QCborMap m;
+    m.insert(QStringLiteral("provider"), call.provider);
+    m.insert(QStringLiteral("text"), call.text);
+    m.insert(QStringLiteral("params"), encodeParams(call.params));
+    return m;
+}
+
+Call decodeCall(const QCborValue &c)
+{
+    if (!c.isMap())
+        throw DecodeError("call body must be a map");
+    const QCborMap m = c.toMap();
+    Call call;
+    call.provider = m.value(QStringLiteral("provider")).toString();
+    call.text = m.value(QStringLiteral("text")).toString();
+    call.params = decodeParams(m.value(QStringLiteral("params")));
+    if (call.provider.isEmpty())
+        throw DecodeError("call without a provider");
+    return call;
+}
+
+} // namespace zvk::protocol

@@ -1,0 +1,58 @@
+#pragma once
+// The client <-> application server protocol: HTTP/1.1 with CBOR bodies.
+// docs/protocol.md describes it for people; this header is its one implementation of the
+// value, parameter and result-set encodings, used by both sides.
+
+#include "Values.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <stdexcept>
+
+namespace zvk::protocol {
+
+// Endpoint paths.
+inline constexpr const char *kHealthPath = "/api/health";
+inline constexpr const char *kVersionPath = "/api/version";
+inline constexpr const char *kLoginPath = "/api/login";
+inline constexpr const char *kLogoutPath = "/api/logout";
+inline constexpr const char *kOpenPath = "/api/open";
+inline constexpr const char *kExecutePath = "/api/execute";
+inline constexpr const char *kContentType = "application/cbor";
+
+// Error codes carried in {"error": message, "code": code}.
+inline constexpr const char *kUserNotFound = "USER_NOT_FOUND";
+inline constexpr const char *kIncorrectPassword = "INCORRECT_PASSWORD";
+inline constexpr const char *kUnauthorized = "UNAUTHORIZED";
+inline constexpr const char *kBadRequest = "BAD_REQUEST";
+inline constexpr const char *kSqlError = "SQL_ERROR";
+inline constexpr const char *kUnknownProvider = "UNKNOWN_PROVIDER";
+
+/// CBOR tag for a date without time (RFC 8943 full-date text).
+inline constexpr quint64 kDateTag = 1004;
+
+QCborValue encodeValue(const QVariant &v);
+QVariant decodeValue(const QCborValue &c);
+
+QCborValue encodeParams(const ParamList &params);
+ParamList decodeParams(const QCborValue &c);
+
+QCborMap encodeResultSet(const ResultSet &rs);
+ResultSet decodeResultSet(const QCborValue &c);
+
+/// A provider call: {"provider": text, "text": text, "params": [...]}.
+struct Call {
+    QString provider;
+    QString text;
+    ParamList params;
+};
+QCborMap encodeCall(const Call &call);
+Call decodeCall(const QCborValue &c);
+
+/// Thrown by decoders on malformed bodies.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace zvk::protocol

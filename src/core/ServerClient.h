@@ -1,0 +1,79 @@
+#pragma once
+// Synchronous client of the application server protocol (see Protocol.h).
+// Used by the desktop client's gateway, the zvk-sql tool, tests and benchmarks.
+// Every call blocks the calling thread until the answer or the time-out; user input
+// events are not processed meanwhile (QEventLoop::ExcludeUserInputEvents).
+
+#include "Protocol.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <memory>
+#include <stdexcept>
+
+namespace zvk {
+
+/// A failure reported by the server or by the transport.  what() is the server's message.
+class ServerError : public std::runtime_error {
+public:
+    ServerError(const QString &message, int httpStatus = 0, const QString &code = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_status(httpStatus), m_code(code) {}
+    QString message() const { return m_message; }
+    int httpStatus() const { return m_status; }   ///< 0 for transport failures
+    QString code() const { return m_code; }       ///< protocol error code, may be empty
+private:
+    QString m_message;
+    int m_status;
+    QString m_code;
+};
+
+struct LoginResult {
+    enum Status { Ok, UserNotFound, IncorrectPassword };
+    Status status = UserNotFound;
+    QString token;
+    /// The user's row without the password digest: USER_ID, USER_NAME, USER_FULL_NAME,
+    /// REGION_ID, GROUP_ID (and whatever else the server sends).
+    ResultSet user;
+};
+
+class ServerClient {
+public:
+    explicit ServerClient(const QUrl &baseUrl = QUrl(), int timeoutMs = 60000);
+    ~ServerClient();
+
+    void setBaseUrl(const QUrl &url) { m_base = url; }
+    QUrl baseUrl() const { return m_base; }
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+    QString token() const { return m_token; }
+    void setToken(const QString &token) { m_token = token; }
+
+    /// Health check; false when the server does not answer "ok" in time.
+    bool isReachable(int timeoutMs = 5000);
+    /// The version row(s) of INI_STR ("ORVEK200_ADD_VER"); answered before login.
+    ResultSet version();
+    /// Checks name and password on the server; on success keeps the session token.
+    LoginResult login(const QString &userName, const QString &password);
+    void logout();
+
+    ResultSet open(const protocol::Call &call);
+    /// Runs a statement or batch; returns the number of rows it changed (-1 when unknown).
+    qint64 execute(const protocol::Call &call);
+
+    ResultSet open(const QString &provider, const QString &text, const ParamList &params = {})
+    { return open(protocol::Call{provider, text, params}); }
+    qint64 execute(const QString &provider, const QString &text, const ParamList &params = {})
+    { return execute(protocol::Call{provider, text, params}); }
+
+private:
+    struct Reply { int status = 0; QByteArray body; QString transportError; };
+    Reply request(const char *path, const QByteArray *body, int timeoutMs);
+    QCborValue checked(const Reply &r);
+
+    QUrl m_base;
+    int m_timeoutMs;
+    QString m_token;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+};
+
+} // namespace zvk

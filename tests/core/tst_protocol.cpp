@@ -1,0 +1,64 @@
+// Values survive the trip through the CBOR encoding unchanged, whatever their kind.
+#include "Protocol.h"
+
+#include <QtTest>
+
+using namespace zvk;
+
+class TstProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void valueRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("null") << QVariant() << int(ValueType::Null);
+        QTest::newRow("int") << QVariant(qint64(-1234567890123)) << int(ValueType::Int);
+        QTest::newRow("bool as int") << QVariant(true) << int(ValueType::Int);
+        QTest::newRow("float") << QVariant(12.5) << int(ValueType::Float);
+        QTest::newRow("georgian text") << QVariant(QStringLiteral("სახელი")) << int(ValueType::Text);
+        QTest::newRow("legacy text") << QVariant(QStringLiteral("\u00D3\u00C0\u00E1\u00C4\u00CB\u00C9")) << int(ValueType::Text);
+        QTest::newRow("empty text") << QVariant(QString(u""_qs)) << int(ValueType::Text);
+        QTest::newRow("date") << QVariant(QDate(2006, 7, 1)) << int(ValueType::Date);
+        QTest::newRow("datetime ms") << QVariant(QDateTime(QDate(2019, 3, 17), QTime(23, 59, 58, 123)))
+                                     << int(ValueType::DateTime);
+        QTest::newRow("bytes") << QVariant(QByteArray("%PDF-\x00\x01", 7)) << int(ValueType::Bytes);
+    }
+    void valueRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        const QVariant back = protocol::decodeValue(QCborValue::fromCbor(protocol::encodeValue(value).toCbor()));
+        QCOMPARE(int(valueTypeOf(back)), kind);
+        QCOMPARE(back, normalizeValue(value));
+    }
+
+    void callAndResultSet()
+    {
+        protocol::Call call{QStringLiteral("dspExec"), QStringLiteral("select * from T where A=:A and B=:[B#]"),
+                            {makeParam(QStringLiteral("A"), 5), makeParam(QStringLiteral("[B#]"), QString())}};
+        const protocol::Call back = protocol::decodeCall(protocol::encodeCall(call).toCborValue());
+        QCOMPARE(back.provider, call.provider);
+        QCOMPARE(back.text, call.text);
+        QCOMPARE(back.params.size(), 2);
+        QCOMPARE(back.params[1].name, QStringLiteral("[B#]"));
+
+        ResultSet rs;
+        rs.columns = {{QStringLiteral("REC_ID"), ValueType::Int}, {QStringLiteral("FID"), ValueType::Text}};
+        rs.rows = {{qint64(1), QStringLiteral("000000000001")}, {QVariant(), QVariant()}};
+        const ResultSet rb = protocol::decodeResultSet(protocol::encodeResultSet(rs));
+        QCOMPARE(rb.columns.size(), 2);
+        QCOMPARE(rb.columnIndex(QStringLiteral("fid")), 1);
+        QCOMPARE(rb.rows, rs.rows);
+    }
+
+    void malformedBodiesAreRejected()
+    {
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeCall(QCborValue(42)));
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError,
+                                 protocol::decodeValue(QCborValue(QCborTag(protocol::kDateTag), QCborValue(u"2020-13-45"_qs))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProtocol)
+#include "tst_protocol.moc"
