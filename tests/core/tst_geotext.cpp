@@ -1,0 +1,61 @@
+// Legacy <-> Unicode Georgian conversion and the password digest.
+#include "GeoText.h"
+
+#include <QtTest>
+
+using namespace zvk;
+
+class TstGeoText : public QObject {
+    Q_OBJECT
+private slots:
+    void convert_data()
+    {
+        QTest::addColumn<QString>("legacy");
+        QTest::addColumn<QString>("unicode");
+        QTest::newRow("user name label") << QStringLiteral("\u00D3\u00C0\u00E1\u00C4\u00CB\u00C9:")
+                                         << QStringLiteral("სახელი:");
+        QTest::newRow("digits latin blanks") << QStringLiteral("ab 12 XY-") << QStringLiteral("ab 12 XY-");
+        QTest::newRow("archaic letter kept") << QStringLiteral("\u00C7\u00C0") << QStringLiteral("\u00C7ა");
+        QTest::newRow("all letters") << QStringLiteral("\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5\u00C6\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CF\u00D0\u00D1\u00D2\u00D3\u00D4\u00D6\u00D7\u00D8\u00D9\u00DA\u00DB\u00DC\u00DD\u00DE\u00DF\u00E0\u00E1\u00E3\u00E4")
+                                     << QStringLiteral("აბგდევზთიკლმნოპჟრსტუფქღყშჩცძწჭხჯჰ");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void convert()
+    {
+        QFETCH(QString, legacy);
+        QFETCH(QString, unicode);
+        QCOMPARE(fnGeoToUnicode(legacy), unicode);
+        QCOMPARE(fnUnicodeToGeo(unicode), legacy);
+        QCOMPARE(fnUnicodeToGeo(fnGeoToUnicode(legacy)), legacy);
+    }
+
+    void digest_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        // md5("ADMIN:SECRET")
+        const QString d = QString::fromLatin1(QCryptographicHash::hash("ADMIN:SECRET", QCryptographicHash::Md5).toHex().toUpper());
+        QTest::newRow("plain") << "ADMIN" << "SECRET" << d;
+        QTest::newRow("lower case and blanks") << "  admin " << " secret" << d;
+        QTest::newRow("different password") << "ADMIN" << "SECRET1" << QString::fromLatin1(QCryptographicHash::hash("ADMIN:SECRET1", QCryptographicHash::Md5).toHex().toUpper());
+    }
+    void digest()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        QCOMPARE(passwordDigest(name, password), expected);
+        QCOMPARE(passwordDigest(name, password).size(), 32);
+    }
+
+    void legacyLettersAreNotUpperCased()
+    {
+        // 'à' (0xE0, ჭ) and 'À' (0xC0, ა) are different Georgian letters.
+        QCOMPARE(asciiUpper(QStringLiteral("a\u00E0")), QStringLiteral("A\u00E0"));
+        QVERIFY(passwordDigest(QStringLiteral("\u00E0"), "x") != passwordDigest(QStringLiteral("\u00C0"), "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGeoText)
+#include "tst_geotext.moc"
