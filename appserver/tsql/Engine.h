@@ -28,6 +28,13 @@ public:
 
 class Engine;
 
+/// Registers on a connection what any connection to the embedded databases needs, also
+/// before the schema exists: the collation "TSQL" (ASCII letters compare without case,
+/// Latin-1 letters stay distinct - legacy Georgian relies on that - and trailing blanks
+/// are ignored, as SQL Server's default collation does) and the T-SQL scalar functions.
+/// Every text column of the embedded schema is declared COLLATE TSQL.
+void registerSqliteExtensions(sqlite3 *db);
+
 /// What a C++ procedure sees while it runs: everything inside the caller's transaction.
 class ProcContext {
 public:
