@@ -1,0 +1,66 @@
+#include "utMessage.h"
+#include "ui_utMessage.h"
+
+#include "GeoText.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+
+TfrMessage::TfrMessage(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TfrMessage>())
+{
+    ui->setupUi(this);
+    QFont f(QStringLiteral("Courier New Ge"));
+    f.setPointSize(14);
+    f.setBold(true);
+    ui->mmMessage->setFont(f);
+    QPalette pal = ui->mmMessage->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    pal.setColor(QPalette::Text, Qt::red);
+    ui->mmMessage->setPalette(pal);
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TfrMessage::~TfrMessage() = default;
+
+void TfrMessage::setMessageText(const QString &text)
+{
+    ui->mmMessage->setPlainText(zvk::fnGeoToUnicode(text));
+    QTextCursor c(ui->mmMessage->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat fmt;
+    fmt.setAlignment(Qt::AlignHCenter);
+    c.mergeBlockFormat(fmt);
+}
+
+QString TfrMessage::messageText() const
+{
+    return ui->mmMessage->toPlainText();
+}
+
+void TfrMessage::ShowMessage(const QString &text)
+{
+    setMessageText(text);
+    exec();
+}
+
+void TfrMessage::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centre on the owning window.
+    if (QWidget *p = parentWidget()) {
+        const QRect pr = p->window()->frameGeometry();
+        move(pr.center() - rect().center());
+    }
+    ui->btOk->setFocus();
+}
+
+bool TfrMessage::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        ui->btOk->setFocus();
+    return QDialog::event(event);
+}
