@@ -1,0 +1,214 @@
+#pragma once
+// The gateway every window uses to talk to the application server: a provider name, a command
+// text with named parameters (`:NAME`, `:[NAME]`), Open / Execute / Close / Refresh, a cursor
+// over the rows and fields read by name.
+//
+//   ClientDataSet ds(QStringLiteral("dspExec"));
+//   ds.setCommandText("select * from DEPTS where REGION_ID = :REGION_ID");
+//   ds.ParamByName("REGION_ID").setAsInteger(3);
+//   ds.Open();
+//   for (ds.First(); !ds.Eof(); ds.Next())
+//       qDebug() << ds.FieldByName("DESCRIP").asString();
+//
+// Server failures raise zvk::ServerError (message = the server's text); misuse on the client
+// (unknown field or parameter, closed dataset) raises zvk::DataError.  DialogService::showError
+// shows either.
+
+#include "Values.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace zvk {
+
+class ServerClient;
+
+/// A failure on the client side of the gateway (unknown field, closed dataset, bad conversion).
+class DataError : public std::runtime_error {
+public:
+    explicit DataError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+/// Short date format of the program ("dd/MM/yyyy") and the date-time form built on it.
+QString formatDate(const QDate &d);
+QString formatDateTime(const QDateTime &dt); ///< date alone when the time is midnight
+/// Text form of a value as the program shows it: dates as above, numbers with '.', null empty.
+QString valueToText(const QVariant &v);
+
+/// One field of the current row (a copy: it does not follow later cursor moves).
+class Field {
+public:
+    Field() = default;
+    Field(const QString &name, ValueType type, const QVariant &value)
+        : m_name(name), m_type(type), m_value(value) {}
+
+    QString name() const { return m_name; }
+    ValueType type() const { return m_type; }
+    QVariant value() const { return m_value; }
+    bool isNull() const { return isNullValue(m_value); }
+
+    QString asString() const;     ///< empty for null; no trimming
+    qint64 asInteger() const;     ///< 0 for null; DataError when the value has no integer form
+    double asFloat() const;       ///< 0 for null; DataError when the value has no numeric form
+    QDateTime asDateTime() const; ///< invalid for null
+    QDate asDate() const;         ///< invalid for null
+    bool asBoolean() const;       ///< false for null; non-zero numbers are true
+
+private:
+    QString m_name;
+    ValueType m_type = ValueType::Null;
+    QVariant m_value;
+};
+
+/// A named parameter of a dataset; setters fix its type.
+class DataParam {
+public:
+    DataParam() = default;
+    explicit DataParam(const QString &name) : m_name(name) {}
+
+    QString name() const { return m_name; } ///< as in the text, without the colon ("[NAME]" kept)
+    ValueType type() const { return m_type; }
+    QVariant value() const { return m_value; }
+    bool isNull() const { return isNullValue(m_value); }
+
+    DataParam &setAsInteger(qint64 v) { m_type = ValueType::Int; m_value = v; return *this; }
+    DataParam &setAsString(const QString &v) { m_type = ValueType::Text; m_value = v; return *this; }
+    DataParam &setAsFloat(double v) { m_type = ValueType::Float; m_value = v; return *this; }
+    DataParam &setAsDate(const QDate &v);
+    DataParam &setAsDateTime(const QDateTime &v);
+    DataParam &setNull() { m_type = ValueType::Null; m_value = QVariant(); return *this; }
+    /// Type follows the value (see Values.h); an invalid QVariant is null.
+    DataParam &setValue(const QVariant &v);
+
+    Param toParam() const { return Param{m_name, m_type, m_value}; }
+
+private:
+    QString m_name;
+    ValueType m_type = ValueType::Null;
+    QVariant m_value;
+};
+
+class ClientDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit ClientDataSet(QObject *parent = nullptr);
+    explicit ClientDataSet(const QString &providerName, QObject *parent = nullptr);
+    ~ClientDataSet() override;
+
+    /// The server client used; default: ServerConnection::instance().client().
+    void setClient(ServerClient *client) { m_client = client; }
+    ServerClient *client() const;
+
+    QString providerName() const { return m_provider; }
+    void setProviderName(const QString &name) { m_provider = name; }
+
+    QString commandText() const { return m_text; }
+    /// Sets the text and rebuilds the parameter list from its markers; a parameter whose name
+    /// stays keeps its value.  Does not close the dataset.
+    void setCommandText(const QString &text);
+
+    /// Parameter names found in a command text, in order of first occurrence, each once
+    /// (case-insensitive), without the colon; `:[NAME]` gives "[NAME]".  Markers inside string
+    /// literals, quoted or bracketed identifiers and comments are ignored; "::" is no marker.
+    static QStringList parseParamNames(const QString &text);
+
+    int paramCount() const { return m_params.size(); }
+    QList<DataParam> params() const { return m_params; }
+    /// The parameter of that name (case-insensitive; "NAME" also finds "[NAME]").
+    /// DataError when the text has no such parameter.
+    DataParam &ParamByName(const QString &name);
+    DataParam *FindParam(const QString &name);
+    /// Shorthand: ParamByName(name).setValue(value).
+    void setParam(const QString &name, const QVariant &value) { ParamByName(name).setValue(value); }
+    void clearParams();
+    ParamList wireParams() const;
+
+    // ---- open / execute ------------------------------------------------------------------
+    /// Runs the command text as a query and keeps its rows; the cursor is on the first row.
+    void Open();
+    /// Runs the command text as a statement; returns the rows it changed (-1 unknown).
+    qint64 Execute();
+    void Close();
+    /// Opens again with the same text and parameters and tries to keep the current row number.
+    void Refresh();
+    bool Active() const { return m_active; }
+    bool isActive() const { return m_active; }
+
+    /// Loads rows without the server (local data, tests); the dataset becomes active.
+    void setResultSet(const ResultSet &rs);
+    const ResultSet &resultSet() const { return m_rs; }
+
+    // ---- cursor --------------------------------------------------------------------------
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool isEmpty() const { return m_rs.rows.isEmpty(); }
+    int RecordCount() const { return m_active ? int(m_rs.rows.size()) : 0; }
+    /// 1-based number of the current row; 0 when there is none.
+    int RecNo() const { return m_active && !m_rs.rows.isEmpty() ? m_row + 1 : 0; }
+    /// Moves to a 1-based row number (clamped).
+    void setRecNo(int recNo);
+    /// 0-based row index of the cursor, -1 when empty.
+    int currentRow() const { return m_active && !m_rs.rows.isEmpty() ? m_row : -1; }
+
+    /// Finds the first row whose fields equal the values and moves there.  Several fields are
+    /// separated by ';' with a QVariantList of values.  Text compares trimmed-free, optionally
+    /// case-insensitive or by prefix.  Returns false (cursor unchanged) when no row matches.
+    enum LocateOption { NoOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    bool Locate(const QString &fieldNames, const QVariant &values, int options = NoOptions);
+
+    // ---- fields --------------------------------------------------------------------------
+    int fieldCount() const { return int(m_rs.columns.size()); }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const { return m_rs.columnIndex(name); }
+    /// The field of the current row; DataError when the dataset is closed or has no such field.
+    Field FieldByName(const QString &name) const;
+    /// Same as FieldByName but an empty optional-like Field (isNull, empty name) when absent.
+    Field FindField(const QString &name) const;
+    Field fieldAt(int column) const;
+    /// Raw value of any row and column (no cursor move); invalid when out of range.
+    QVariant value(int row, int column) const;
+
+    /// Local ascending order on one or more fields (';'-separated) like a client-side index;
+    /// empty text restores server order.  Keeps the cursor on the same record.
+    void setIndexFieldNames(const QString &fieldNames);
+    QString indexFieldNames() const { return m_indexFields; }
+
+signals:
+    void opened();          ///< after Open / Refresh / setResultSet
+    void closed();          ///< after Close
+    void rowsReordered();   ///< after setIndexFieldNames
+    void cursorMoved(int row); ///< 0-based row (-1 when empty)
+
+private:
+    void requireActive() const;
+    void moveTo(int row, bool force = false);
+    void applyIndex();
+
+    ServerClient *m_client = nullptr;
+    QString m_provider;
+    QString m_text;
+    QList<DataParam> m_params;
+    ResultSet m_rs;
+    QList<QList<QVariant>> m_serverOrder;
+    QString m_indexFields;
+    bool m_active = false;
+    int m_row = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+} // namespace zvk

@@ -1,0 +1,185 @@
+#include "Helpers.h"
+
+#include "CheckTreeView.h"
+#include "GeoText.h"
+#include "Session.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace zvk {
+
+QString fnVarToStr(const QVariant &v)
+{
+    return valueToText(v).trimmed();
+}
+
+QString fnVarToStr(const Field &f)
+{
+    return fnVarToStr(f.value());
+}
+
+int fnVarToInt(const QVariant &v)
+{
+    if (isNullValue(v))
+        return 0;
+    const qint64 n = Field(QString(), valueTypeOf(v), v).asInteger();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(valueToText(v)));
+    return int(n);
+}
+
+int fnVarToInt(const Field &f)
+{
+    return fnVarToInt(f.value());
+}
+
+double fnVarToFloat(const QVariant &v)
+{
+    if (isNullValue(v))
+        return 0;
+    return Field(QString(), valueTypeOf(v), v).asFloat();
+}
+
+double fnVarToFloat(const Field &f)
+{
+    return fnVarToFloat(f.value());
+}
+
+QString fnSqlStr(const QString &text)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (s.isEmpty())
+        return QStringLiteral(" NULL ");
+    return QStringLiteral("N'") + s + QLatin1Char('\'');
+}
+
+void prFillComboFromSQL(QComboBox *combo, const QString &sql, const QString &idField,
+                        const QString &textField, bool addAny)
+{
+    prFillComboFromSQL(combo, sql, ParamList(), idField, textField, addAny);
+}
+
+void prFillComboFromSQL(QComboBox *combo, const QString &sql, const ParamList &params,
+                        const QString &idField, const QString &textField, bool addAny)
+{
+    ClientDataSet ds(QStringLiteral("dspExec"));
+    ds.setCommandText(sql);
+    for (const Param &p : params)
+        if (DataParam *dp = ds.FindParam(p.name))
+            dp->setValue(p.value);
+    combo->clear();
+    ds.Open();
+    if (addAny) {
+        combo->addItem(kAnyItemText, kAnyItemId);
+        combo->setItemData(0, kAnyItemText, kComboRawTextRole);
+    }
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QString text = fnVarToStr(ds.FieldByName(textField));
+        const int id = fnVarToInt(ds.FieldByName(idField));
+        combo->addItem(fnGeoToUnicode(text), id);
+        combo->setItemData(combo->count() - 1, text, kComboRawTextRole);
+    }
+    ds.Close();
+    combo->setCurrentIndex(-1);
+}
+
+int comboItemId(const QComboBox *combo, int index)
+{
+    if (!combo || index < 0 || index >= combo->count())
+        return kAnyItemId;
+    const QVariant v = combo->itemData(index, kComboIdRole);
+    return v.isValid() ? v.toInt() : kAnyItemId;
+}
+
+int comboSelectedId(const QComboBox *combo)
+{
+    return combo ? comboItemId(combo, combo->currentIndex()) : kAnyItemId;
+}
+
+bool comboSelectId(QComboBox *combo, int id)
+{
+    if (!combo)
+        return false;
+    const int i = combo->findData(id, kComboIdRole);
+    if (i < 0)
+        return false;
+    combo->setCurrentIndex(i);
+    return true;
+}
+
+namespace {
+
+using AddNode = std::function<QTreeWidgetItem *(QTreeWidgetItem *parent, const QString &text, int id)>;
+
+/// Builds the region tree through addNode; returns the root (null when no region row).
+QTreeWidgetItem *fillDepts(const AddNode &addNode)
+{
+    ClientDataSet regions(QStringLiteral("dspExec"));
+    ClientDataSet depts(QStringLiteral("dspExec"));
+    regions.setCommandText(QStringLiteral("select * from DEPTS where (IS_DEPT=0)"));
+    depts.setCommandText(QStringLiteral(
+        "select * from DEPTS where (IS_DEPT=1) and (WORK_TYPE=1) and  (REGION_ID = :REGION_ID) order by DEPT_ID"));
+    regions.Open();
+    QTreeWidgetItem *root = nullptr;
+    for (regions.First(); !regions.Eof(); regions.Next()) {
+        const QString text = fnGeoToUnicode(fnVarToStr(regions.FieldByName(QStringLiteral("DESCRIP"))));
+        const int regionId = fnVarToInt(regions.FieldByName(QStringLiteral("REGION_ID")));
+        if (!root) {
+            root = addNode(nullptr, text, regionId);
+            continue;
+        }
+        QTreeWidgetItem *region = addNode(root, text, regionId);
+        depts.Close();
+        depts.ParamByName(QStringLiteral("REGION_ID")).setAsInteger(regionId);
+        depts.Open();
+        for (depts.First(); !depts.Eof(); depts.Next())
+            addNode(region, fnGeoToUnicode(fnVarToStr(depts.FieldByName(QStringLiteral("DESCRIP")))),
+                    fnVarToInt(depts.FieldByName(QStringLiteral("DEPT_ID"))));
+    }
+    depts.Close();
+    regions.Close();
+    return root;
+}
+
+} // namespace
+
+void prFillDeptsCheckTree(TCheckTreeView *tree)
+{
+    tree->clear();
+    QTreeWidgetItem *root = fillDepts([tree](QTreeWidgetItem *parent, const QString &text, int id) {
+        return tree->addNode(parent, text, id);
+    });
+    if (root)
+        root->setExpanded(true);
+}
+
+void prFillDeptsTree(QTreeWidget *tree)
+{
+    tree->clear();
+    QTreeWidgetItem *root = fillDepts([tree](QTreeWidgetItem *parent, const QString &text, int id) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, text);
+        item->setData(0, Qt::UserRole, id);
+        return item;
+    });
+    if (root)
+        tree->expandAll();
+}
+
+void prLOG(const QString &stActionCode, const QString &stDescrip)
+{
+    ClientDataSet ds(QStringLiteral("dspLog"));
+    ds.setCommandText(QStringLiteral(
+        "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, :ACTION_CODE, :DESCRIP)"));
+    ds.ParamByName(QStringLiteral("USER_ID")).setAsInteger(session().USER_ID);
+    ds.ParamByName(QStringLiteral("ACTION_CODE")).setAsString(stActionCode);
+    ds.ParamByName(QStringLiteral("DESCRIP")).setAsString(stDescrip);
+    ds.Execute();
+}
+
+} // namespace zvk
