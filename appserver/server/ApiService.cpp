@@ -1,0 +1,264 @@
+#include "ApiService.h"
+
+#include "GeoText.h"
+#include "Protocol.h"
+#include "Providers.h"
+#include "ResultEncoder.h"
+
+#include <QCborMap>
+#include <QCborStreamWriter>
+#include <QElapsedTimer>
+
+namespace zvk::server {
+
+namespace {
+
+// A database that cannot be reached is a different failure from a statement that fails.
+class Unavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString bearerToken(const QString &authorization)
+{
+    const QString prefix = QStringLiteral("Bearer ");
+    if (!authorization.startsWith(prefix, Qt::CaseInsensitive))
+        return QString();
+    return authorization.mid(prefix.size()).trimmed();
+}
+
+QCborValue parseBody(const QByteArray &body)
+{
+    QCborParserError err;
+    const QCborValue v = QCborValue::fromCbor(body, &err);
+    if (err.error != QCborError::NoError)
+        throw protocol::DecodeError("malformed CBOR body: " + err.errorString().toStdString());
+    if (!v.isMap())
+        throw protocol::DecodeError("the body must be a CBOR map");
+    return v;
+}
+
+ResultSet withoutColumn(ResultSet rs, const char *column)
+{
+    const int idx = rs.columnIndex(QString::fromLatin1(column));
+    if (idx < 0)
+        return rs;
+    rs.columns.removeAt(idx);
+    for (auto &row : rs.rows)
+        if (idx < row.size())
+            row.removeAt(idx);
+    return rs;
+}
+
+QString userLabel(const SessionUser &u)
+{
+    return QStringLiteral("%1(%2)").arg(u.userName).arg(u.userId);
+}
+
+} // namespace
+
+ApiService::ApiService(std::shared_ptr<ConnectionPool> pool, ServerLog &log, StatementLog *statements,
+                       qint64 idleTimeoutMs)
+    : m_pool(std::move(pool)), m_log(log), m_statements(statements), m_sessions(idleTimeoutMs)
+{
+}
+
+ApiReply ApiService::errorReply(int status, const char *code, const QString &message)
+{
+    QCborMap m;
+    m.insert(QStringLiteral("error"), message);
+    m.insert(QStringLiteral("code"), QString::fromLatin1(code));
+    return ApiReply{status, m.toCborValue().toCbor()};
+}
+
+CallResult ApiService::runOnPool(const QString &text, const ParamList &params)
+{
+    std::optional<ConnectionPool::Lease> lease;
+    try {
+        lease.emplace(m_pool->acquire());
+    } catch (const std::exception &e) {
+        throw Unavailable(e.what());
+    }
+    CallResult r = (*lease)->run(text, params);
+    if (r.rows)
+        makeColumnNamesUnique(r.rows->columns);
+    return r;
+}
+
+ResultSet ApiService::findUser(const QString &name)
+{
+    const ParamList params{makeParam(QStringLiteral("USER_NAME"), asciiUpper(name.trimmed()))};
+    CallResult r = runOnPool(QString::fromLatin1(kUserStatement), params);
+    ResultSet rs = r.rows.value_or(ResultSet());
+    if (rs.rows.size() > 1)
+        rs.rows.resize(1);
+    return rs;
+}
+
+ApiReply ApiService::health() const
+{
+    QCborMap m;
+    m.insert(QStringLiteral("status"), QStringLiteral("ok"));
+    return ApiReply{200, m.toCborValue().toCbor()};
+}
+
+ApiReply ApiService::version(const QString &peer)
+{
+    try {
+        const CallResult r = runOnPool(QString::fromLatin1(kVersionStatement), {});
+        return ApiReply{200, encodeResultSet(r.rows.value_or(ResultSet()))};
+    } catch (const Unavailable &e) {
+        m_log.error(QStringLiteral("version from %1: database unavailable: %2").arg(peer, QString::fromUtf8(e.what())));
+        return errorReply(503, protocol::kSqlError, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        m_log.error(QStringLiteral("version from %1 failed: %2").arg(peer, QString::fromUtf8(e.what())));
+        return errorReply(422, protocol::kSqlError, QString::fromUtf8(e.what()));
+    }
+}
+
+ApiReply ApiService::login(const QByteArray &body, const QString &peer)
+{
+    QString name, password;
+    try {
+        const QCborMap m = parseBody(body).toMap();
+        const QCborValue user = m.value(QStringLiteral("user"));
+        const QCborValue pass = m.value(QStringLiteral("password"));
+        if (!user.isString() || !pass.isString())
+            throw protocol::DecodeError("login needs the texts \"user\" and \"password\"");
+        name = user.toString();
+        password = pass.toString();
+    } catch (const protocol::DecodeError &e) {
+        m_log.warning(QStringLiteral("login from %1: bad request: %2").arg(peer, QString::fromUtf8(e.what())));
+        return errorReply(400, protocol::kBadRequest, QString::fromUtf8(e.what()));
+    }
+
+    const QString lookupName = asciiUpper(name.trimmed());
+    ResultSet rs;
+    try {
+        rs = findUser(lookupName);
+    } catch (const Unavailable &e) {
+        m_log.error(QStringLiteral("login %1 from %2: database unavailable: %3").arg(lookupName, peer, QString::fromUtf8(e.what())));
+        return errorReply(503, protocol::kSqlError, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        m_log.error(QStringLiteral("login %1 from %2: user look-up failed: %3").arg(lookupName, peer, QString::fromUtf8(e.what())));
+        return errorReply(422, protocol::kSqlError, QString::fromUtf8(e.what()));
+    }
+    if (rs.rows.isEmpty()) {
+        m_log.warning(QStringLiteral("login failed: user not found: %1 from %2").arg(lookupName, peer));
+        return errorReply(401, protocol::kUserNotFound, QStringLiteral("User not found"));
+    }
+
+    // The stored digest is compared exactly: a digest stored in lower case never matches.
+    const int digestCol = rs.columnIndex(QString::fromLatin1(kDigestColumn));
+    const QString stored = digestCol >= 0 ? rs.rows[0].value(digestCol).toString().trimmed() : QString();
+    const QString expected = passwordDigest(name, password);
+    if (stored.isEmpty() || stored != expected) {
+        m_log.warning(QStringLiteral("login failed: incorrect password: %1 from %2").arg(lookupName, peer));
+        return errorReply(401, protocol::kIncorrectPassword, QStringLiteral("Incorrect password"));
+    }
+
+    ResultSet user = withoutColumn(std::move(rs), kDigestColumn);
+    SessionUser su;
+    const int idCol = user.columnIndex(QStringLiteral("USER_ID"));
+    const int nameCol = user.columnIndex(QStringLiteral("USER_NAME"));
+    su.userId = idCol >= 0 ? user.rows[0].value(idCol).toLongLong() : 0;
+    su.userName = nameCol >= 0 ? user.rows[0].value(nameCol).toString().trimmed() : lookupName;
+    const QString token = m_sessions.create(su);
+    m_log.info(QStringLiteral("login %1 from %2").arg(userLabel(su), peer));
+
+    QCborMap answer;
+    answer.insert(QStringLiteral("token"), token);
+    answer.insert(QStringLiteral("user"), protocol::encodeResultSet(user));
+    return ApiReply{200, answer.toCborValue().toCbor()};
+}
+
+ApiReply ApiService::logout(const QString &authorization)
+{
+    const QString token = bearerToken(authorization);
+    if (const auto user = m_sessions.touch(token)) {
+        m_sessions.remove(token);
+        m_log.info(QStringLiteral("logout %1").arg(userLabel(*user)));
+    }
+    return ApiReply{200, QCborMap().toCborValue().toCbor()};
+}
+
+ApiReply ApiService::call(bool open, const QString &authorization, const QByteArray &body, const QString &peer)
+{
+    const auto user = m_sessions.touch(bearerToken(authorization));
+    if (!user) {
+        m_log.warning(QStringLiteral("call without a valid session from %1").arg(peer));
+        return errorReply(401, protocol::kUnauthorized, QStringLiteral("Not logged in or the session has expired"));
+    }
+
+    protocol::Call call;
+    try {
+        call = protocol::decodeCall(parseBody(body));
+    } catch (const protocol::DecodeError &e) {
+        m_log.warning(QStringLiteral("call by %1: bad request: %2").arg(userLabel(*user), QString::fromUtf8(e.what())));
+        return errorReply(400, protocol::kBadRequest, QString::fromUtf8(e.what()));
+    }
+
+    const auto kind = findProvider(call.provider);
+    const char *verb = open ? "open" : "execute";
+    if (!kind) {
+        m_log.warning(QStringLiteral("call by %1: unknown provider %2").arg(userLabel(*user), call.provider));
+        return errorReply(404, protocol::kUnknownProvider, QStringLiteral("Unknown provider: %1").arg(call.provider));
+    }
+
+    QString text = call.text;
+    ParamList params = call.params;
+    if (*kind == ProviderKind::ClientText) {
+        if (text.trimmed().isEmpty())
+            return errorReply(400, protocol::kBadRequest, QStringLiteral("%1: no command text").arg(call.provider));
+        if (m_statements)
+            m_statements->append(text);
+    } else {
+        if (!open)
+            return errorReply(400, protocol::kBadRequest,
+                              QStringLiteral("%1 only returns rows; it cannot execute").arg(call.provider));
+        text = fixedStatement(*kind);
+        if (*kind == ProviderKind::Users) {
+            QString name;
+            for (const Param &p : call.params)
+                if (p.name.compare(u"USER_NAME", Qt::CaseInsensitive) == 0)
+                    name = p.value.toString();
+            params = {makeParam(QStringLiteral("USER_NAME"), asciiUpper(name.trimmed()))};
+        } else {
+            params.clear();
+        }
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        CallResult r = runOnPool(text, params);
+        ApiReply reply;
+        if (open) {
+            ResultSet rs = r.rows.value_or(ResultSet());
+            if (*kind == ProviderKind::Users)
+                rs = withoutColumn(std::move(rs), kDigestColumn);
+            reply.body = encodeResultSet(rs);
+            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows, %5 ms")
+                           .arg(QLatin1String(verb), call.provider, userLabel(*user))
+                           .arg(rs.rows.size()).arg(clock.elapsed()));
+        } else {
+            QCborMap m;
+            m.insert(QStringLiteral("rowsAffected"), r.rowsAffected);
+            reply.body = m.toCborValue().toCbor();
+            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows changed, %5 ms")
+                           .arg(QLatin1String(verb), call.provider, userLabel(*user))
+                           .arg(r.rowsAffected).arg(clock.elapsed()));
+        }
+        return reply;
+    } catch (const Unavailable &e) {
+        m_log.error(QStringLiteral("%1 %2 by %3: database unavailable: %4")
+                        .arg(QLatin1String(verb), call.provider, userLabel(*user), QString::fromUtf8(e.what())));
+        return errorReply(503, protocol::kSqlError, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        m_log.warning(QStringLiteral("%1 %2 by %3 failed: %4")
+                          .arg(QLatin1String(verb), call.provider, userLabel(*user), QString::fromUtf8(e.what())));
+        return errorReply(422, protocol::kSqlError, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace zvk::server

@@ -1,0 +1,52 @@
+#include "Backend.h"
+
+namespace zvk::server {
+
+ConnectionPool::ConnectionPool(std::shared_ptr<Backend> backend, int maxSize)
+    : m_backend(std::move(backend)), m_maxSize(maxSize < 1 ? 1 : maxSize)
+{
+}
+
+ConnectionPool::~ConnectionPool() = default;
+
+ConnectionPool::Lease::~Lease()
+{
+    if (m_pool)
+        m_pool->giveBack(std::move(m_conn));
+}
+
+ConnectionPool::Lease ConnectionPool::acquire()
+{
+    std::unique_lock lock(m_mutex);
+    m_cond.wait(lock, [this] { return !m_idle.empty() || m_open < m_maxSize; });
+    if (!m_idle.empty()) {
+        std::unique_ptr<Connection> c = std::move(m_idle.back());
+        m_idle.pop_back();
+        return Lease(*this, std::move(c));
+    }
+    ++m_open; // reserve the slot, then open outside the lock
+    lock.unlock();
+    try {
+        return Lease(*this, m_backend->connect());
+    } catch (...) {
+        lock.lock();
+        --m_open;
+        lock.unlock();
+        m_cond.notify_one();
+        throw;
+    }
+}
+
+void ConnectionPool::giveBack(std::unique_ptr<Connection> c)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (c && !c->isBroken())
+            m_idle.push_back(std::move(c));
+        else
+            --m_open;
+    }
+    m_cond.notify_one();
+}
+
+} // namespace zvk::server

@@ -1,0 +1,89 @@
+#pragma once
+// The database side of the application server: a backend hands out connections, and a
+// connection runs one provider call (a statement or a batch with named parameters) as one
+// transaction.  The embedded SQLite backend and the ODBC backend implement it.
+
+#include "Values.h"
+
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace zvk::server {
+
+/// A statement failed; what() is the database's or the translator's message.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct CallResult {
+    std::optional<ResultSet> rows; ///< the last result set the call produced, if any
+    qint64 rowsAffected = 0;       ///< rows changed by the call (-1 when the database cannot tell)
+};
+
+/// One database connection.  Used by one thread at a time.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    /// Runs the text (one statement or a batch) with its named parameters as one
+    /// transaction: it succeeds whole or leaves nothing behind.  Throws DatabaseError.
+    virtual CallResult run(const QString &text, const ParamList &params) = 0;
+    /// True once the link to the database is lost; the pool then drops the connection.
+    virtual bool isBroken() const { return false; }
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual QString name() const = 0;
+    /// Opens a new connection.  Throws DatabaseError.
+    virtual std::unique_ptr<Connection> connect() = 0;
+};
+
+/// Connections shared by the request threads.  A thread borrows one for one call; connections
+/// are opened when first needed and kept, up to `maxSize`; a borrower waits while all are lent.
+class ConnectionPool {
+public:
+    ConnectionPool(std::shared_ptr<Backend> backend, int maxSize);
+    ~ConnectionPool();
+
+    class Lease {
+    public:
+        Lease(ConnectionPool &pool, std::unique_ptr<Connection> c) : m_pool(&pool), m_conn(std::move(c)) {}
+        Lease(Lease &&other) noexcept : m_pool(other.m_pool), m_conn(std::move(other.m_conn)) {}
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        Lease &operator=(Lease &&) = delete;
+        ~Lease();
+        Connection *operator->() const { return m_conn.get(); }
+        Connection &operator*() const { return *m_conn; }
+        /// Drops the connection instead of returning it (after a broken link).
+        void discard() { m_conn.reset(); }
+    private:
+        ConnectionPool *m_pool;
+        std::unique_ptr<Connection> m_conn;
+    };
+
+    /// Borrows a connection.  Throws DatabaseError when a new one cannot be opened.
+    Lease acquire();
+    Backend &backend() const { return *m_backend; }
+
+private:
+    void giveBack(std::unique_ptr<Connection> c);
+
+    std::shared_ptr<Backend> m_backend;
+    const int m_maxSize;
+    int m_open = 0; // connections in existence (idle + lent)
+    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+};
+
+} // namespace zvk::server

@@ -1,0 +1,152 @@
+#include "HttpServer.h"
+
+#include "ApiService.h"
+#include "Protocol.h"
+
+#include <httplib.h>
+
+namespace zvk::server {
+
+struct HttpServer::Impl {
+    Settings settings;
+    ApiService &api;
+    ServerLog &log;
+    std::unique_ptr<httplib::Server> server;
+};
+
+namespace {
+
+QString peerOf(const httplib::Request &req)
+{
+    return QString::fromStdString(req.remote_addr) + u':' + QString::number(req.remote_port);
+}
+
+void send(httplib::Response &res, const ApiReply &reply)
+{
+    res.status = reply.status;
+    res.set_content(reply.body.constData(), size_t(reply.body.size()), protocol::kContentType);
+}
+
+QByteArray bodyOf(const httplib::Request &req)
+{
+    return QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size()));
+}
+
+QString authorizationOf(const httplib::Request &req)
+{
+    return QString::fromStdString(req.get_header_value("Authorization"));
+}
+
+} // namespace
+
+HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &serverLog)
+    : d(std::make_unique<Impl>(Impl{std::move(settings), service, serverLog, nullptr}))
+{
+    if (!d->settings.tlsCert.isEmpty()) {
+        d->server = std::make_unique<httplib::SSLServer>(d->settings.tlsCert.toLocal8Bit().constData(),
+                                                         d->settings.tlsKey.toLocal8Bit().constData());
+    } else {
+        d->server = std::make_unique<httplib::Server>();
+    }
+    httplib::Server &s = *d->server;
+    const size_t threads = size_t(qMax(1, d->settings.threads));
+    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    s.set_payload_max_length(size_t(d->settings.maxBodyBytes));
+    s.set_keep_alive_max_count(1000);
+    s.set_keep_alive_timeout(5);
+    s.set_read_timeout(60, 0);
+    s.set_write_timeout(300, 0);
+    s.set_tcp_nodelay(true);
+
+    ApiService &api = d->api;
+    s.Get(protocol::kHealthPath, [&api](const httplib::Request &, httplib::Response &res) { send(res, api.health()); });
+    s.Get(protocol::kVersionPath, [&api](const httplib::Request &req, httplib::Response &res) {
+        send(res, api.version(peerOf(req)));
+    });
+    s.Post(protocol::kLoginPath, [&api](const httplib::Request &req, httplib::Response &res) {
+        send(res, api.login(bodyOf(req), peerOf(req)));
+    });
+    s.Post(protocol::kLogoutPath, [&api](const httplib::Request &req, httplib::Response &res) {
+        send(res, api.logout(authorizationOf(req)));
+    });
+    s.Post(protocol::kOpenPath, [&api](const httplib::Request &req, httplib::Response &res) {
+        send(res, api.call(true, authorizationOf(req), bodyOf(req), peerOf(req)));
+    });
+    s.Post(protocol::kExecutePath, [&api](const httplib::Request &req, httplib::Response &res) {
+        send(res, api.call(false, authorizationOf(req), bodyOf(req), peerOf(req)));
+    });
+
+    ServerLog &log = d->log;
+    s.set_exception_handler([&log](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
+        QString what = QStringLiteral("unexpected failure");
+        try {
+            if (ep)
+                std::rethrow_exception(ep);
+        } catch (const std::exception &e) {
+            what = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        log.error(QStringLiteral("%1 %2 from %3: %4")
+                      .arg(QString::fromStdString(req.method), QString::fromStdString(req.path), peerOf(req), what));
+        send(res, ApiService::errorReply(500, protocol::kBadRequest, QStringLiteral("Internal server error")));
+    });
+    // Answers httplib makes itself (unknown path, body too large, ...) get a protocol body too.
+    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &req, httplib::Response &res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        QString message;
+        switch (res.status) {
+        case 404: message = QStringLiteral("No such endpoint: %1").arg(QString::fromStdString(req.path)); break;
+        case 413: message = QStringLiteral("Request body too large"); break;
+        default: message = QStringLiteral("HTTP error %1").arg(res.status); break;
+        }
+        send(res, ApiService::errorReply(res.status, protocol::kBadRequest, message));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::isTls() const
+{
+    return !d->settings.tlsCert.isEmpty();
+}
+
+bool HttpServer::bind(QString *error)
+{
+    if (!d->server->is_valid()) {
+        if (error)
+            *error = QStringLiteral("cannot load the TLS certificate %1 or key %2")
+                         .arg(d->settings.tlsCert, d->settings.tlsKey);
+        return false;
+    }
+    const std::string host = d->settings.host.toStdString();
+    if (d->settings.port == 0) {
+        m_port = d->server->bind_to_any_port(host);
+        if (m_port <= 0) {
+            if (error)
+                *error = QStringLiteral("cannot listen on %1").arg(d->settings.host);
+            return false;
+        }
+        return true;
+    }
+    if (!d->server->bind_to_port(host, d->settings.port)) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2").arg(d->settings.host).arg(d->settings.port);
+        return false;
+    }
+    m_port = d->settings.port;
+    return true;
+}
+
+bool HttpServer::run()
+{
+    return d->server->listen_after_bind();
+}
+
+void HttpServer::stop()
+{
+    d->server->stop();
+}
+
+} // namespace zvk::server

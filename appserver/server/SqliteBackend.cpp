@@ -1,0 +1,114 @@
+#include "SqliteBackend.h"
+
+#include "Engine.h"
+#include "Schema.h"
+
+#include <QElapsedTimer>
+#include <sqlite3.h>
+#include <chrono>
+#include <thread>
+
+namespace zvk::server {
+
+namespace {
+
+// Opens the main database with every other database attached.  The caller owns the handle.
+sqlite3 *openDatabases(const QString &dataDir, int busyTimeoutMs)
+{
+    const QString mainName = schema::databaseNames().value(0);
+    const QByteArray path = schema::databaseFile(dataDir, mainName).toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QStringLiteral("cannot open %1: %2")
+                                .arg(QString::fromUtf8(path), QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        throw DatabaseError(msg);
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    tsql::registerSqliteExtensions(db);
+    try {
+        schema::attachAll(db, dataDir);
+    } catch (const std::exception &e) {
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("cannot attach the databases: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return db;
+}
+
+bool isBusyMessage(const char *what)
+{
+    const QByteArray m(what);
+    return m.contains("database is locked") || m.contains("database table is locked")
+        || m.contains("SQLITE_BUSY");
+}
+
+class SqliteConnection : public Connection {
+public:
+    SqliteConnection(sqlite3 *db, std::shared_ptr<const tsql::ProcedureRegistry> procs, int busyTimeoutMs)
+        : m_db(db), m_engine(std::make_unique<tsql::Engine>(db, std::move(procs))), m_busyTimeoutMs(busyTimeoutMs)
+    {
+    }
+    ~SqliteConnection() override
+    {
+        m_engine.reset();
+        sqlite3_close_v2(m_db);
+    }
+
+    CallResult run(const QString &text, const ParamList &params) override
+    {
+        // A batch that first reads and then writes may lose the race for the write lock
+        // (SQLite then answers "busy" at once instead of waiting).  The engine has rolled the
+        // batch back, so it is run again until the busy time-out is spent.
+        QElapsedTimer clock;
+        clock.start();
+        int pauseMs = 2;
+        for (;;) {
+            try {
+                tsql::RunResult r = m_engine->run(text, params);
+                return CallResult{std::move(r.rows), r.rowsAffected};
+            } catch (const std::exception &e) {
+                if (!isBusyMessage(e.what()) || clock.elapsed() >= m_busyTimeoutMs)
+                    throw DatabaseError(QString::fromUtf8(e.what()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            pauseMs = std::min(pauseMs * 2, 100);
+        }
+    }
+
+private:
+    sqlite3 *m_db;
+    std::unique_ptr<tsql::Engine> m_engine;
+    int m_busyTimeoutMs;
+};
+
+} // namespace
+
+SqliteBackend::SqliteBackend(Options options, std::shared_ptr<const tsql::ProcedureRegistry> procedures)
+    : m_options(std::move(options)), m_procedures(std::move(procedures))
+{
+    sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
+    // Without a schema name the journal mode of every attached database changes too.
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("cannot switch the databases to WAL mode: %1").arg(msg));
+}
+
+SqliteBackend::~SqliteBackend() = default;
+
+std::unique_ptr<Connection> SqliteBackend::connect()
+{
+    sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
+    try {
+        return std::make_unique<SqliteConnection>(db, m_procedures, m_options.busyTimeoutMs);
+    } catch (const std::exception &e) {
+        sqlite3_close_v2(db);
+        throw DatabaseError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace zvk::server

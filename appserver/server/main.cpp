@@ -1,0 +1,125 @@
+// zvk-appserver: the application server.  See docs/server.md for its command line.
+
+#include "ApiService.h"
+#include "Backend.h"
+#include "Engine.h"
+#include "HttpServer.h"
+#include "OdbcBackend.h"
+#include "ServerProcedures.h"
+#include "Schema.h"
+#include "ServerLog.h"
+#include "ServerOptions.h"
+#include "SqliteBackend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+using namespace zvk::server;
+
+namespace {
+
+int fail(ServerLog &log, const QString &message)
+{
+    log.error(message);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // SIGINT and SIGTERM are taken by one thread (sigwait) that stops the server; every other
+    // thread, including the request threads started later, inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvk-appserver"));
+
+    const ParsedOptions parsed = parseServerOptions(QCoreApplication::arguments().mid(1));
+    if (parsed.help) {
+        std::fputs(parsed.error.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "zvk-appserver: %s\n", parsed.error.toLocal8Bit().constData());
+        return 2;
+    }
+    const ServerOptions &o = parsed.options;
+
+    ServerLog log;
+    QString error;
+    if (!o.logFile.isEmpty() && !log.open(o.logFile, &error)) {
+        std::fprintf(stderr, "zvk-appserver: %s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+    StatementLog statements;
+    if (!o.statementLogFile.isEmpty() && !statements.open(o.statementLogFile, &error))
+        return fail(log, error);
+
+    std::shared_ptr<Backend> backend;
+    try {
+        if (o.backend == u"odbc") {
+            backend = std::make_shared<OdbcBackend>(o.odbcConnection);
+        } else {
+            const QString dataDir = QDir(o.dataDir).absolutePath();
+            zvk::schema::ensureDatabases(dataDir);
+            if (o.demo) {
+                const auto users = o.scale > 0 ? zvk::schema::generateDemoData(dataDir, o.scale)
+                                               : zvk::schema::generateDemoData(dataDir);
+                if (!users.isEmpty())
+                    zvk::schema::writeDemoUsersTsv(QDir(dataDir).filePath(QStringLiteral("demo-users.tsv")), users);
+            }
+            auto procedures = std::make_shared<tsql::ProcedureRegistry>();
+            registerProcedures(*procedures);
+            backend = std::make_shared<SqliteBackend>(SqliteBackend::Options{dataDir, o.busyTimeoutMs}, procedures);
+        }
+    } catch (const std::exception &e) {
+        return fail(log, QStringLiteral("cannot prepare the databases: %1").arg(QString::fromUtf8(e.what())));
+    }
+
+    auto pool = std::make_shared<ConnectionPool>(backend, o.threads);
+    try {
+        pool->acquire(); // opens and keeps the first connection: a broken setup shows at once
+    } catch (const std::exception &e) {
+        if (o.backend == u"sqlite")
+            return fail(log, QStringLiteral("cannot open the databases: %1").arg(QString::fromUtf8(e.what())));
+        log.warning(QStringLiteral("the database cannot be reached yet (calls answer 503 until it can): %1")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+
+    ApiService api(pool, log, statements.isOpen() ? &statements : nullptr, qint64(o.idleTimeoutMinutes) * 60000);
+    HttpServer http(HttpServer::Settings{o.host, o.port, o.threads, o.maxBodyBytes, o.tlsCert, o.tlsKey}, api, log);
+    if (!http.bind(&error))
+        return fail(log, error);
+
+    std::atomic<bool> finished{false};
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        if (!finished)
+            log.info(QStringLiteral("signal %1: stopping").arg(sig));
+        http.stop();
+    });
+
+    log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads)")
+                 .arg(http.isTls() ? QStringLiteral("https") : QStringLiteral("http"), o.host)
+                 .arg(http.port())
+                 .arg(backend->name())
+                 .arg(o.threads));
+    const bool ok = http.run();
+    finished = true;
+    pthread_kill(signalThread.native_handle(), SIGTERM); // wakes the signal thread if still waiting
+    signalThread.join();
+    log.info(QStringLiteral("stopped"));
+    return ok ? 0 : 1;
+}
