@@ -39,7 +39,12 @@ void EnvelopeWriter::writeDateTime(const QString &name, const XsDateTime &value)
 
 void EnvelopeWriter::writeBase64(const QString &name, const QByteArray &value)
 {
-    writeText(name, QString::fromLatin1(value.toBase64()));
+    // Base64 text needs no escaping: after the start tag is complete the bytes go straight
+    // to the device instead of through the writer's character escaping (extracts are MBs).
+    m_xml.writeStartElement(m_ns, name);
+    m_xml.writeCharacters(QString());
+    m_xml.device()->write(value.toBase64());
+    m_xml.writeEndElement();
 }
 
 void EnvelopeWriter::writeNil(const QString &name)

@@ -146,21 +146,23 @@ std::optional<qint64> parseXsInteger(QStringView text, qint64 min, qint64 max)
 
 std::optional<QByteArray> parseBase64(QStringView text)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
-    for (QChar c : text) {
-        if (isXmlSpace(c))
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char *out = compact.data();
+    const char16_t *p = text.utf16(), *end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t u = *p;
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
             continue;
-        const char16_t u = c.unicode();
         const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
                         || u == u'+' || u == u'/' || u == u'=';
         if (!ok)
             return std::nullopt;
-        compact.append(char(u));
+        *out++ = char(u);
     }
+    compact.truncate(out - compact.constData());
     if (compact.size() % 4 != 0)
         return std::nullopt;
-    auto r = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    auto r = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::AbortOnBase64DecodingErrors);
     if (!r)
         return std::nullopt;
     return std::move(r.decoded);
