@@ -49,7 +49,9 @@ private:
     Engine &m_engine;
 };
 
-/// A stored procedure implemented in C++.  Arguments arrive positionally, already evaluated.
+/// A stored procedure implemented in C++.  Arguments arrive positionally, already evaluated,
+/// as zvk values: qint64, double, QString, QByteArray or null.  Date parameters and
+/// 'yyyy-mm-dd' literals arrive as text in the stored date-time form "yyyy-MM-dd HH:mm:ss.zzz".
 /// Returns a result set when the procedure yields rows.  Throwing tsql::Error (or any
 /// std::exception) fails the whole provider call and rolls it back.
 using Procedure = std::function<std::optional<zvk::ResultSet>(ProcContext &, const QList<QVariant> &args)>;
@@ -64,6 +66,10 @@ public:
 private:
     QHash<QString, Procedure> m_procs;
 };
+
+/// Registers the procedures the engine itself provides: SP_EXEC_STR (runs its text argument
+/// as a batch inside the caller's transaction, with its own variables).
+void registerBuiltinProcedures(ProcedureRegistry &registry);
 
 struct RunResult {
     std::optional<zvk::ResultSet> rows;  ///< the last result set the batch produced, if any
@@ -81,8 +87,14 @@ public:
     /// it succeeds whole or leaves nothing behind.  Throws tsql::Error.
     RunResult run(const QString &text, const zvk::ParamList &params = {});
 
-    /// The SQLite text a single statement translates to (for tests and diagnostics).
+    /// The SQLite text a statement translates to (for tests and diagnostics); statements of
+    /// a batch are joined by ";\n", procedure calls and variables shown as comments.
+    /// Throws tsql::Error for text the engine does not accept.
     static QString translate(const QString &statement);
+
+    /// Schema-qualified calls of the database's own scalar functions (`dbo.fn_x(...)`,
+    /// `ORVEK2005.dbo.fn_x(...)`) become calls of the SQLite function `fn_x`, which the server
+    /// registers on the connection (fn_con2utf8 and fn_con2utf8_zeko are built in).
 
     sqlite3 *handle() const { return m_db; }
 
@@ -90,6 +102,7 @@ public:
     RunResult runNested(const QString &text, const zvk::ParamList &params);
 
 private:
+    friend class ProcContext;
     struct Impl;
     sqlite3 *m_db;
     std::unique_ptr<Impl> d;

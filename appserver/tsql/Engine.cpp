@@ -1,0 +1,621 @@
+#include "Engine.h"
+
+#include "Compiler.h"
+#include "DateText.h"
+
+#include <sqlite3.h>
+
+#include <QSet>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+namespace tsql {
+
+namespace {
+
+// ---- translations shared by every engine -----------------------------------------------------
+
+class ProgramCache {
+public:
+    std::shared_ptr<const Program> get(const QString &text)
+    {
+        {
+            std::shared_lock lock(m_mutex);
+            auto it = m_map.constFind(text);
+            if (it != m_map.constEnd())
+                return *it;
+        }
+        std::shared_ptr<const Program> p = compileBatch(text); // throws on bad text
+        std::unique_lock lock(m_mutex);
+        if (m_map.size() >= kLimit)
+            m_map.clear();
+        m_map.insert(text, p);
+        return p;
+    }
+
+private:
+    static constexpr qsizetype kLimit = 4096;
+    std::shared_mutex m_mutex;
+    QHash<QString, std::shared_ptr<const Program>> m_map;
+};
+
+ProgramCache &programCache()
+{
+    static ProgramCache cache;
+    return cache;
+}
+
+[[noreturn]] void sqliteFailure(sqlite3 *db, const SourcePos *pos)
+{
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (pos)
+        msg += QStringLiteral(" (statement at %1)").arg(pos->text());
+    throw Error(msg.toStdString());
+}
+
+QString stripBrackets(const QString &name)
+{
+    if (name.size() >= 2 && name.front() == u'[' && name.back() == u']')
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// ---- values in and out -------------------------------------------------------------------
+
+void bindText(sqlite3_stmt *st, int idx, const QString &s)
+{
+    sqlite3_bind_text16(st, idx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString dateText(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+}
+
+// A value as the database stores it: dates as text in the stored form, 'yyyy-mm-dd' texts
+// likewise, bool as 0/1.
+QVariant storedValue(const QVariant &raw, zvk::ValueType hint = zvk::ValueType::Null)
+{
+    const QVariant v = zvk::normalizeValue(raw);
+    switch (zvk::valueTypeOf(v)) {
+    case zvk::ValueType::Date: return dateText(v.toDate());
+    case zvk::ValueType::DateTime:
+        if (hint == zvk::ValueType::Date)
+            return dateText(v.toDateTime().date());
+        return zvk::dateTimeToText(v.toDateTime());
+    case zvk::ValueType::Text: {
+        const QString s = v.toString();
+        const QString date = dt::normalizeDateText(s);
+        return date.isNull() ? QVariant(s) : QVariant(date);
+    }
+    default: return v;
+    }
+}
+
+void bindValue(sqlite3_stmt *st, int idx, const QVariant &raw, zvk::ValueType hint = zvk::ValueType::Null)
+{
+    const QVariant v = storedValue(raw, hint);
+    switch (zvk::valueTypeOf(v)) {
+    case zvk::ValueType::Null: sqlite3_bind_null(st, idx); break;
+    case zvk::ValueType::Int: sqlite3_bind_int64(st, idx, v.toLongLong()); break;
+    case zvk::ValueType::Float: sqlite3_bind_double(st, idx, v.toDouble()); break;
+    case zvk::ValueType::Bytes: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: bindText(st, idx, v.toString()); break;
+    }
+}
+
+enum class ColKind : quint8 { Int, Float, Text, Date, Bytes, Dynamic };
+
+ColKind kindOfDecl(const char *decl)
+{
+    if (!decl)
+        return ColKind::Dynamic;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return ColKind::Date;
+    if (d.contains("INT") || d == "BIT")
+        return ColKind::Int;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("MONEY")
+        || d.contains("DEC") || d.contains("NUMERIC"))
+        return ColKind::Float;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        return ColKind::Text;
+    if (d.contains("BLOB") || d.contains("BINARY") || d.contains("IMAGE"))
+        return ColKind::Bytes;
+    return ColKind::Dynamic;
+}
+
+zvk::ValueType valueTypeOfKind(ColKind k)
+{
+    switch (k) {
+    case ColKind::Int: return zvk::ValueType::Int;
+    case ColKind::Float: return zvk::ValueType::Float;
+    case ColKind::Date: return zvk::ValueType::DateTime;
+    case ColKind::Bytes: return zvk::ValueType::Bytes;
+    default: return zvk::ValueType::Text;
+    }
+}
+
+// Reads date-time cells; a column often repeats one value, so the last one is kept.
+struct DateCell {
+    std::array<char, 23> last{};
+    bool has = false;
+    QVariant value;
+
+    bool read(const char *p, int n, QVariant &out)
+    {
+        if (n != 23)
+            return false;
+        if (has && std::memcmp(last.data(), p, 23) == 0) {
+            out = value;
+            return true;
+        }
+        dt::DateTime d;
+        if (!dt::parseCanonical(p, n, d))
+            return false;
+        value = QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second, d.msec));
+        std::memcpy(last.data(), p, 23);
+        has = true;
+        out = value;
+        return true;
+    }
+};
+
+QVariant plainCell(sqlite3_stmt *st, int c, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_BLOB: {
+        const void *b = sqlite3_column_blob(st, c);
+        return QVariant(QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st, c)));
+    }
+    case SQLITE_TEXT: {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+    }
+    default: return QVariant();
+    }
+}
+
+// Steps the statement to the end and collects its rows with typed columns.
+zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
+{
+    zvk::ResultSet rs;
+    const int n = sqlite3_column_count(st);
+    std::vector<ColKind> kinds(static_cast<size_t>(n));
+    std::vector<DateCell> dates(static_cast<size_t>(n));
+    std::vector<int> firstType(size_t(n), SQLITE_NULL);
+    QSet<QString> seen;
+    rs.columns.reserve(n);
+    for (int c = 0; c < n; ++c) {
+        const QString base = QString::fromUtf8(sqlite3_column_name(st, c));
+        QString name = base;
+        for (int k = 1; seen.contains(name.toUpper()); ++k)
+            name = base + u'_' + QString::number(k);
+        seen.insert(name.toUpper());
+        kinds[size_t(c)] = kindOfDecl(sqlite3_column_decltype(st, c));
+        rs.columns.append(zvk::Column{name, valueTypeOfKind(kinds[size_t(c)])});
+    }
+    while (true) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            sqliteFailure(db, pos);
+        QList<QVariant> row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            const ColKind kind = kinds[size_t(c)];
+            if (type == SQLITE_NULL) {
+                row.append(QVariant());
+                continue;
+            }
+            if (kind == ColKind::Dynamic && firstType[size_t(c)] == SQLITE_NULL)
+                firstType[size_t(c)] = type;
+            if (type == SQLITE_TEXT && (kind == ColKind::Date || kind == ColKind::Dynamic)) {
+                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                const int len = sqlite3_column_bytes(st, c);
+                QVariant v;
+                if (dates[size_t(c)].read(t, len, v)) {
+                    row.append(std::move(v));
+                    continue;
+                }
+                row.append(QVariant(QString::fromUtf8(t, len)));
+                continue;
+            }
+            if (kind == ColKind::Float && type == SQLITE_INTEGER) {
+                row.append(QVariant(double(sqlite3_column_int64(st, c))));
+                continue;
+            }
+            row.append(plainCell(st, c, type));
+        }
+        rs.rows.append(std::move(row));
+    }
+    // Expression columns: the kind of their first value.
+    for (int c = 0; c < n; ++c) {
+        if (kinds[size_t(c)] != ColKind::Dynamic)
+            continue;
+        zvk::ValueType t = zvk::ValueType::Text;
+        switch (firstType[size_t(c)]) {
+        case SQLITE_INTEGER: t = zvk::ValueType::Int; break;
+        case SQLITE_FLOAT: t = zvk::ValueType::Float; break;
+        case SQLITE_BLOB: t = zvk::ValueType::Bytes; break;
+        case SQLITE_TEXT: t = dates[size_t(c)].has ? zvk::ValueType::DateTime : zvk::ValueType::Text; break;
+        default: break;
+        }
+        rs.columns[c].type = t;
+    }
+    return rs;
+}
+
+QVariant columnValue(sqlite3_stmt *st, int c)
+{
+    return plainCell(st, c, sqlite3_column_type(st, c));
+}
+
+// Parameters by name: as written first, then without case, then without brackets.
+class ParamIndex {
+public:
+    explicit ParamIndex(const zvk::ParamList &params) : m_params(params)
+    {
+        for (qsizetype k = 0; k < params.size(); ++k) {
+            const QString lower = params[k].name.toLower();
+            if (!m_index.contains(lower))
+                m_index.insert(lower, int(k));
+            const QString bare = stripBrackets(lower);
+            if (!m_index.contains(bare))
+                m_index.insert(bare, int(k));
+        }
+    }
+
+    const zvk::Param &get(const QString &marker, const SourcePos &pos) const
+    {
+        const QString lower = marker.toLower();
+        auto it = m_index.constFind(lower);
+        if (it == m_index.constEnd())
+            it = m_index.constFind(stripBrackets(lower));
+        if (it == m_index.constEnd())
+            throw Error(QStringLiteral("parameter :%1 has no value (at %2)").arg(marker, pos.text()).toStdString());
+        return m_params[*it];
+    }
+
+private:
+    const zvk::ParamList &m_params;
+    QHash<QString, int> m_index;
+};
+
+} // namespace
+
+// ---- procedures ----------------------------------------------------------------------------
+
+QString ProcedureRegistry::normalize(const QString &name)
+{
+    // The last part of a possibly bracketed multi-part name.
+    QString part;
+    bool bracket = false;
+    QString last;
+    for (QChar c : name) {
+        if (c == u'[' && !bracket) {
+            bracket = true;
+        } else if (c == u']' && bracket) {
+            bracket = false;
+        } else if (c == u'.' && !bracket) {
+            if (!part.trimmed().isEmpty())
+                last = part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.trimmed().isEmpty())
+        last = part;
+    return last.trimmed().toUpper();
+}
+
+void ProcedureRegistry::add(const QString &name, Procedure proc)
+{
+    m_procs.insert(normalize(name), std::move(proc));
+}
+
+const Procedure *ProcedureRegistry::find(const QString &name) const
+{
+    auto it = m_procs.constFind(normalize(name));
+    return it == m_procs.constEnd() ? nullptr : &*it;
+}
+
+void registerBuiltinProcedures(ProcedureRegistry &registry)
+{
+    registry.add(QStringLiteral("SP_EXEC_STR"), [](ProcContext &ctx, const QList<QVariant> &args) {
+        if (args.size() != 1)
+            throw Error("SP_EXEC_STR expects one argument, the text to run");
+        if (zvk::isNullValue(args[0]))
+            return std::optional<zvk::ResultSet>();
+        return ctx.runTsql(args[0].toString());
+    });
+}
+
+// ---- the engine ----------------------------------------------------------------------------
+
+struct Engine::Impl {
+    std::shared_ptr<const ProcedureRegistry> procedures;
+    QHash<QString, sqlite3_stmt *> statements;
+    int depth = 0;
+
+    ~Impl()
+    {
+        for (sqlite3_stmt *st : std::as_const(statements))
+            sqlite3_finalize(st);
+    }
+
+    // A prepared statement, taken out of the cache while in use.
+    class Handle {
+    public:
+        Handle(Impl &impl, sqlite3 *db, const QString &sql, const SourcePos *pos) : m_impl(impl), m_sql(sql)
+        {
+            m_st = impl.statements.take(sql);
+            if (m_st)
+                return;
+            const QByteArray u = sql.toUtf8();
+            if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(m_st);
+                m_st = nullptr;
+                sqliteFailure(db, pos);
+            }
+        }
+        ~Handle()
+        {
+            sqlite3_reset(m_st);
+            sqlite3_clear_bindings(m_st);
+            if (m_impl.statements.size() >= 256) {
+                for (sqlite3_stmt *st : std::as_const(m_impl.statements))
+                    sqlite3_finalize(st);
+                m_impl.statements.clear();
+            }
+            sqlite3_stmt *old = m_impl.statements.value(m_sql);
+            if (old) // the same text was prepared again while this one ran
+                sqlite3_finalize(old);
+            m_impl.statements.insert(m_sql, m_st);
+        }
+        Handle(const Handle &) = delete;
+        Handle &operator=(const Handle &) = delete;
+        sqlite3_stmt *get() const { return m_st; }
+
+    private:
+        Impl &m_impl;
+        QString m_sql;
+        sqlite3_stmt *m_st = nullptr;
+    };
+
+    RunResult execute(Engine &engine, const Program &program, const zvk::ParamList &params);
+};
+
+Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
+    : m_db(db), d(std::make_unique<Impl>())
+{
+    d->procedures = std::move(procedures);
+    registerSqliteExtensions(db);
+    sqlite3_busy_timeout(db, 20000);
+    // "x" must name a column, never fall back to a string literal.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+}
+
+Engine::~Engine() = default;
+
+RunResult Engine::Impl::execute(Engine &engine, const Program &program, const zvk::ParamList &params)
+{
+    sqlite3 *db = engine.m_db;
+    const ParamIndex paramIndex(params);
+    QHash<QString, QVariant> vars;
+    qint64 rowCount = 0;
+    RunResult result;
+
+    auto paramValue = [&](const QString &name, const SourcePos &pos) {
+        const zvk::Param &p = paramIndex.get(name, pos);
+        return std::pair<QVariant, zvk::ValueType>(p.value, p.type);
+    };
+
+    for (const CompiledStatement &cs : program.statements) {
+        using K = CompiledStatement::Kind;
+        switch (cs.kind) {
+        case K::NoOp:
+            break;
+        case K::Declare:
+            for (const QString &v : cs.vars)
+                vars.insert(v.toLower(), QVariant());
+            break;
+        case K::Query:
+        case K::Change:
+        case K::Assign: {
+            Handle h(*this, db, cs.sql, &cs.pos);
+            sqlite3_stmt *st = h.get();
+            for (size_t k = 0; k < cs.binds.size(); ++k) {
+                const Bind &b = cs.binds[k];
+                const int idx = int(k) + 1;
+                switch (b.kind) {
+                case Bind::Kind::Param: {
+                    const auto [value, type] = paramValue(b.name, b.pos);
+                    bindValue(st, idx, value, type);
+                    break;
+                }
+                case Bind::Kind::Variable: bindValue(st, idx, vars.value(b.name.toLower())); break;
+                case Bind::Kind::RowCount: sqlite3_bind_int64(st, idx, rowCount); break;
+                }
+            }
+            if (cs.kind == K::Query) {
+                result.rows = readRows(db, st, &cs.pos);
+                rowCount = result.rows->rows.size();
+            } else if (cs.kind == K::Change) {
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                }
+                if (rc != SQLITE_DONE)
+                    sqliteFailure(db, &cs.pos);
+                rowCount = sqlite3_changes64(db);
+                result.rowsAffected += rowCount;
+            } else {
+                // SELECT @a = ..., @b = ...: the last row wins; no row leaves the variables.
+                QList<QVariant> last;
+                qint64 rows = 0;
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    ++rows;
+                    last.clear();
+                    for (int c = 0; c < cs.vars.size(); ++c)
+                        last.append(columnValue(st, c));
+                }
+                if (rc != SQLITE_DONE)
+                    sqliteFailure(db, &cs.pos);
+                if (rows > 0)
+                    for (int c = 0; c < cs.vars.size(); ++c)
+                        vars.insert(cs.vars[c].toLower(), last[c]);
+                rowCount = rows;
+            }
+            break;
+        }
+        case K::Exec: {
+            const Procedure *proc = procedures ? procedures->find(cs.proc) : nullptr;
+            if (!proc)
+                throw Error(QStringLiteral("could not find stored procedure '%1' (at %2)").arg(cs.proc, cs.pos.text()).toStdString());
+            QList<QVariant> args;
+            args.reserve(qsizetype(cs.args.size()));
+            for (const ExecArg &a : cs.args) {
+                switch (a.kind) {
+                case ExecArg::Kind::Value: args.append(a.value); break;
+                case ExecArg::Kind::Param: {
+                    const auto [value, type] = paramValue(a.name, a.pos);
+                    args.append(storedValue(value, type));
+                    break;
+                }
+                case ExecArg::Kind::Variable: args.append(vars.value(a.name.toLower())); break;
+                case ExecArg::Kind::Identity: args.append(qint64(sqlite3_last_insert_rowid(db))); break;
+                case ExecArg::Kind::RowCount: args.append(rowCount); break;
+                }
+            }
+            const qint64 before = sqlite3_total_changes64(db);
+            ProcContext ctx(engine);
+            std::optional<zvk::ResultSet> rows;
+            try {
+                rows = (*proc)(ctx, args);
+            } catch (const Error &) {
+                throw;
+            } catch (const std::exception &e) {
+                throw Error(QStringLiteral("procedure %1 failed: %2").arg(cs.proc, QString::fromUtf8(e.what())).toStdString());
+            }
+            rowCount = sqlite3_total_changes64(db) - before;
+            result.rowsAffected += rowCount;
+            if (rows) {
+                rowCount = rows->rows.size();
+                result.rows = std::move(rows);
+            }
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+RunResult Engine::run(const QString &text, const zvk::ParamList &params)
+{
+    // Inside a procedure or an outer transaction: part of that transaction.
+    if (d->depth > 0 || !sqlite3_get_autocommit(m_db))
+        return runNested(text, params);
+    const std::shared_ptr<const Program> program = programCache().get(text);
+    // Readers take no write lock, so they never wait for or block a writer's lock.
+    const char *begin = program->writes ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqliteFailure(m_db, nullptr);
+    RunResult result;
+    ++d->depth;
+    try {
+        result = d->execute(*this, *program, params);
+    } catch (...) {
+        --d->depth;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    --d->depth;
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Error(msg.toStdString());
+    }
+    return result;
+}
+
+RunResult Engine::runNested(const QString &text, const zvk::ParamList &params)
+{
+    if (d->depth >= 32)
+        throw Error("maximum nesting level of procedures and batches (32) exceeded");
+    const std::shared_ptr<const Program> program = programCache().get(text);
+    ++d->depth;
+    try {
+        RunResult r = d->execute(*this, *program, params);
+        --d->depth;
+        return r;
+    } catch (...) {
+        --d->depth;
+        throw;
+    }
+}
+
+QString Engine::translate(const QString &statement)
+{
+    const std::shared_ptr<const Program> program = compileBatch(statement);
+    QStringList out;
+    for (const CompiledStatement &cs : program->statements) {
+        switch (cs.kind) {
+        case CompiledStatement::Kind::Declare:
+            out << QStringLiteral("-- DECLARE ") + cs.vars.join(QStringLiteral(", "));
+            break;
+        case CompiledStatement::Kind::Assign:
+            out << QStringLiteral("-- SET ") + cs.vars.join(QStringLiteral(", ")) + QStringLiteral(" FROM: ") + cs.sql;
+            break;
+        case CompiledStatement::Kind::Exec:
+            out << QStringLiteral("-- EXEC ") + cs.proc + QStringLiteral(" (%1 arguments)").arg(cs.args.size());
+            break;
+        case CompiledStatement::Kind::NoOp:
+            break;
+        default:
+            out << cs.sql;
+        }
+    }
+    return out.join(QStringLiteral(";\n"));
+}
+
+// ---- ProcContext ---------------------------------------------------------------------------
+
+zvk::ResultSet ProcContext::query(const QString &sqliteSql, const QList<QVariant> &args)
+{
+    Engine::Impl::Handle h(*m_engine.d, m_engine.m_db, sqliteSql, nullptr);
+    for (qsizetype k = 0; k < args.size(); ++k)
+        bindValue(h.get(), int(k) + 1, args[k]);
+    return readRows(m_engine.m_db, h.get(), nullptr);
+}
+
+qint64 ProcContext::exec(const QString &sqliteSql, const QList<QVariant> &args)
+{
+    Engine::Impl::Handle h(*m_engine.d, m_engine.m_db, sqliteSql, nullptr);
+    for (qsizetype k = 0; k < args.size(); ++k)
+        bindValue(h.get(), int(k) + 1, args[k]);
+    int rc;
+    while ((rc = sqlite3_step(h.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        sqliteFailure(m_engine.m_db, nullptr);
+    return sqlite3_changes64(m_engine.m_db);
+}
+
+std::optional<zvk::ResultSet> ProcContext::runTsql(const QString &text, const zvk::ParamList &params)
+{
+    return m_engine.runNested(text, params).rows;
+}
+
+} // namespace tsql
