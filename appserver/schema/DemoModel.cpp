@@ -2,6 +2,7 @@
 
 #include "GeoText.h"
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace zvk::schema::demo {
@@ -68,6 +69,11 @@ int Context::ownerFor(Rng &rng, int regionId) const
         for (const DemoUser &u : users)
             ids << u.id;
     return rng.pick(ids);
+}
+
+qint64 Context::lastId() const
+{
+    return sqlite3_last_insert_rowid(db);
 }
 
 detail::Statement Context::insert(const QString &table, const QStringList &columns) const

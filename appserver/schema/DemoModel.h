@@ -108,6 +108,8 @@ struct Context {
     /// The users that work in a department's region (falls back to all users).
     int ownerFor(Rng &rng, int regionId) const;
 
+    /// The REC_ID (rowid) the last INSERT on the connection assigned.
+    qint64 lastId() const;
     /// Prepared INSERT of the named columns.
     detail::Statement insert(const QString &table, const QStringList &columns) const;
 };

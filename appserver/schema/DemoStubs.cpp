@@ -1,8 +1,5 @@
 #include "DemoModel.h"
 namespace zvk::schema::demo {
-void writeApplications(Context &) {}
-void writeDeclarations(Context &) {}
-void writeFamilyData(Context &) {}
 void writeAllowance(Context &) {}
 void writeRemovals(Context &) {}
 void writeBank(Context &) {}
