@@ -208,6 +208,25 @@ private slots:
         }
     }
 
+    void actionMustMatchOperation()
+    {
+        // The service dispatches on the action of the content type; a wrong one is refused.
+        soap::EnvelopeWriter w;
+        w.beginPayload(QStringLiteral("GetPersonInfoDataUsingPrivateNumber"), QStringLiteral("http://tempuri.org/"));
+        w.writeText(QStringLiteral("piradiNomeri"), QStringLiteral("01001000001"));
+        w.writeText(QStringLiteral("userName"), QStringLiteral("OrvekAdd"));
+        soap::HttpRio rio;
+        rio.setUrl(QUrl(m_fake->personUrl()));
+        try {
+            rio.invoke(QStringLiteral("http://tempuri.org/GetEventsInfoXML"), w.finish());
+            QFAIL("no exception");
+        } catch (const SoapError &e) {
+            QCOMPARE(e.kind(), SoapError::Kind::Fault);
+            QCOMPARE(e.httpStatus(), 500);
+            QVERIFY2(e.message().contains(QStringLiteral("does not match")), qPrintable(e.message()));
+        }
+    }
+
     void eventsOperation()
     {
         const auto client = GetPersonInfoServiceSoap();
