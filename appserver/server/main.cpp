@@ -56,14 +56,22 @@ int main(int argc, char **argv)
     }
     const ServerOptions &o = parsed.options;
 
+    // Relative log paths are taken inside the data folder, beside the databases.
+    const QString dataDir = QDir(o.dataDir).absolutePath();
+    auto inDataDir = [&dataDir](const QString &path) {
+        if (path.isEmpty() || QDir::isAbsolutePath(path))
+            return path;
+        QDir().mkpath(dataDir);
+        return QDir(dataDir).filePath(path);
+    };
     ServerLog log;
     QString error;
-    if (!o.logFile.isEmpty() && !log.open(o.logFile, &error)) {
+    if (!o.logFile.isEmpty() && !log.open(inDataDir(o.logFile), &error)) {
         std::fprintf(stderr, "zvk-appserver: %s\n", error.toLocal8Bit().constData());
         return 2;
     }
     StatementLog statements;
-    if (!o.statementLogFile.isEmpty() && !statements.open(o.statementLogFile, &error))
+    if (!o.statementLogFile.isEmpty() && !statements.open(inDataDir(o.statementLogFile), &error))
         return fail(log, error);
 
     std::shared_ptr<Backend> backend;
@@ -71,7 +79,6 @@ int main(int argc, char **argv)
         if (o.backend == u"odbc") {
             backend = std::make_shared<OdbcBackend>(o.odbcConnection);
         } else {
-            const QString dataDir = QDir(o.dataDir).absolutePath();
             zvk::schema::ensureDatabases(dataDir);
             if (o.demo) {
                 const auto users = o.scale > 0 ? zvk::schema::generateDemoData(dataDir, o.scale)
