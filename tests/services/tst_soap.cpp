@@ -5,6 +5,7 @@
 #include "ServiceSettings.h"
 #include "SoapEnvelope.h"
 #include "SoapError.h"
+#include "WebServices.h"
 #include "ZVK_Service_ORVEK_ADD.h"
 
 #include <QTemporaryDir>
@@ -385,8 +386,10 @@ private slots:
     void registration()
     {
         const QString ns = QStringLiteral("http://example.org/zvk/");
-        registerPersonInfoService(ns);
-        registerZVK_Service_ORVEK_ADD(ns);
+        ServiceSettings settings;
+        settings.serviceNamespace = ns;
+        ServiceSettings::setCurrent(settings);
+        registerWebServices();
         auto &reg = soap::InvokableRegistry::instance();
         const auto person = reg.interfaceInfo(PersonInfoServiceSoap::IID);
         QVERIFY(person);
