@@ -1,0 +1,116 @@
+#pragma once
+// A prepared report: finished pages of positioned texts and frames, ready to be painted on any
+// device (preview, printer, PDF).  Coordinates are millimetres from the paper's top-left corner.
+
+#include "ReportDefinition.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+class QPagedPaintDevice;
+
+namespace zvk::report {
+
+/// Padding between a text item's frame and its text.
+inline constexpr double kPadX = 0.5;
+inline constexpr double kPadY = 0.3;
+
+/// Fonts of one report, each made once, sized for painting in 1/100 mm units.
+class FontTable {
+public:
+    int indexOf(const ReportFont &font);
+    const QFont &font(int index) const { return m_fonts[size_t(index)]; }
+    const QFontMetricsF &metrics(int index) const { return *m_metrics[size_t(index)]; }
+    int count() const { return int(m_fonts.size()); }
+
+    /// Breaks text into the lines that fit `widthMm` (wrapping at word boundaries when
+    /// wrap is set; hard line breaks always); lines joined by '\n'.
+    QString layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap, int *lineCount) const;
+    /// Height of n lines of the font, in mm.
+    double linesHeight(int fontIndex, int lines) const;
+
+private:
+    std::vector<ReportFont> m_defs;
+    std::vector<QFont> m_fonts;
+    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
+};
+
+struct PreparedText {
+    QRectF rect;
+    QString text;             ///< laid-out lines joined by '\n'
+    quint16 font = 0;
+    quint8 frame = NoFrame;
+    quint8 deferred = 0;      ///< holds page-number markers until the page count is known
+    quint16 align = Qt::AlignLeft | Qt::AlignTop;
+};
+
+struct PreparedPage {
+    QPageLayout layout;       ///< paper size and orientation of this page
+    QList<PreparedText> texts;
+    int run = 0;              ///< numbering run (a group resetting page numbers starts one)
+    int numberInRun = 1;
+};
+
+/// One entry of the preview's outline (group headers), in print order.
+struct OutlineEntry {
+    QString text;
+    int level = 0;
+    int page = 0;
+    double y = 0;
+};
+
+struct FindHit {
+    int page = -1;
+    int textIndex = -1;
+    QRectF rect;
+};
+
+/// Document information written into an exported PDF.
+struct PdfSettings {
+    QString title;
+    QString author;
+    QString subject;
+    QString creator;
+};
+
+class PreparedReport {
+public:
+    QString name;
+    std::vector<PreparedPage> pages;
+    QList<OutlineEntry> outline;
+    FontTable fonts;
+
+    int pageCount() const { return int(pages.size()); }
+    QSizeF pageSizeMm(int page) const;
+
+    /// Paints one page with the painter's origin at the paper's top-left corner and
+    /// `pixelsPerMm` device units per millimetre.  White paper is not painted.
+    void paintPage(QPainter &painter, int page, double pixelsPerMm) const;
+
+    /// Writes the pages [from, to] (0-based, inclusive; -1 = all) to a paged device whose
+    /// painter origin is the paper corner (full page).  Returns false on a device failure.
+    bool render(QPagedPaintDevice &device, int from = 0, int to = -1) const;
+    /// Prints through the printer as set up (page range of its dialog honoured).
+    bool print(QPrinter &printer) const;
+    /// Writes a PDF file with the given document information; the file is replaced only
+    /// when the whole document was written.
+    bool exportPdf(const QString &fileName, const PdfSettings &settings, QString *error = nullptr) const;
+    /// The PDF document in memory.
+    QByteArray pdfBytes(const PdfSettings &settings) const;
+
+    /// Texts containing `needle` (line breaks count as blanks), in page order.
+    QList<FindHit> findAll(const QString &needle, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+    /// The texts of a page in print order, one per line (for checks and searching).
+    QString pageText(int page) const;
+};
+
+} // namespace zvk::report

@@ -1,0 +1,625 @@
+#include "ReportEngine.h"
+
+#include "GeoText.h"
+
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+
+namespace zvk::report {
+
+namespace {
+
+// Page-number markers kept in a text until the page count is known.
+constexpr char16_t kMarkPage = 0xE000;
+constexpr char16_t kMarkTotal = 0xE001;
+constexpr char16_t kMarkPageAbs = 0xE002;
+constexpr char16_t kMarkTotalAbs = 0xE003;
+constexpr quint8 kDeferred = 1;
+constexpr quint8 kDeferredWrap = 2;
+
+struct Seg {
+    enum Kind { Lit, Field, Var, Count, Line, Page, Total, PageAbs, TotalAbs } kind = Lit;
+    QString text;   // literal, or the variable's value
+    int set = -1;
+    int col = -1;
+};
+
+struct CItem {
+    const TextItem *def = nullptr;
+    int font = 0;
+    QList<Seg> segs;
+    bool constant = false;
+    bool deferred = false;
+    QString constText;
+};
+
+struct CBand {
+    const Band *def = nullptr;
+    QList<CItem> items;
+    bool empty() const { return !def || def->isEmpty(); }
+};
+
+struct CGroup {
+    const GroupLevel *def = nullptr;
+    int col = -1;
+    CBand header;
+    CBand footer;
+    QList<Seg> outline;
+    qint64 count = 0;
+};
+
+class Preparer {
+public:
+    Preparer(const ReportDefinition &def, const QList<ReportDataSet> &sets,
+             const ReportEngine::VariableHandler &vars, const std::optional<QPageLayout> &layout)
+        : m_def(def), m_sets(sets), m_vars(vars)
+    {
+        m_layout = layout ? *layout : def.pageLayout();
+        const QRectF paper = m_layout.fullRect(QPageLayout::Millimeter);
+        m_paperHeight = paper.height();
+        const QMarginsF m = m_layout.margins(QPageLayout::Millimeter);
+        m_marginLeft = m.left();
+        m_marginTop = m.top();
+        m_marginBottom = m.bottom();
+    }
+
+    std::shared_ptr<PreparedReport> run();
+
+private:
+    int setIndex(const QString &name) const;
+    QList<Seg> compileText(const QString &text, TextEncoding enc, int defaultSet) const;
+    CBand compileBand(const Band &band, int defaultSet);
+    QString evaluate(const QList<Seg> &segs) const;
+    QString fieldText(int set, int col) const;
+    double layoutBand(const CBand &band, QList<PreparedText> &out);
+    void place(QList<PreparedText> &texts, double height);
+    void newPage(bool titlePage, bool resetNumbers);
+    void startRunHere();
+    void finishPage();
+    void ensureBodyPage();
+    void printBand(const CBand &band);
+    void openGroup(int level);
+    void closeGroup(int level);
+    void printDetails(int masterRow);
+    void finalizePageNumbers();
+    QList<int> rowOrder() const;
+
+    const ReportDefinition &m_def;
+    const QList<ReportDataSet> &m_sets;
+    const ReportEngine::VariableHandler &m_vars;
+    QPageLayout m_layout;
+    double m_paperHeight = 0, m_marginLeft = 0, m_marginTop = 0, m_marginBottom = 0;
+
+    std::shared_ptr<PreparedReport> m_out;
+    int m_master = -1;
+    int m_detail = -1;
+    QList<int> m_row;          // current row per data set
+    QList<QList<bool>> m_legacy; // per data set and column: legacy-encoded text
+    qint64 m_count = 0;        // [COUNT] of the band being printed
+    qint64 m_line = 0;         // [LINE] of the band being printed
+
+    CBand m_title, m_pageHeader, m_pageFooter, m_masterBand, m_summary;
+    CBand m_detailHeader, m_detailData, m_detailFooter;
+    QList<CGroup> m_groups;
+    int m_detailKeyCol = -1, m_masterKeyCol = -1;
+    QHash<QString, QList<int>> m_detailIndex;
+
+    int m_page = -1;           // index of the current page
+    double m_y = 0;
+    double m_bottom = 0;
+    bool m_pageHasBody = false;
+    bool m_titlePage = false;
+    int m_lastRowOnPage = -1;
+};
+
+int Preparer::setIndex(const QString &name) const
+{
+    for (int i = 0; i < m_sets.size(); ++i)
+        if (m_sets.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw ReportError(QStringLiteral("Report %1: no data set named \"%2\".").arg(m_def.name, name));
+}
+
+QList<Seg> Preparer::compileText(const QString &text, TextEncoding enc, int defaultSet) const
+{
+    QList<Seg> segs;
+    QString literal;
+    auto flush = [&] {
+        if (!literal.isEmpty()) {
+            segs.append(Seg{Seg::Lit, toDisplay(literal, enc)});
+            literal.clear();
+        }
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('[')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('[')) {
+            literal += c;
+            i += 2;
+            continue;
+        }
+        const qsizetype close = text.indexOf(QLatin1Char(']'), i + 1);
+        if (close < 0) {
+            literal += text.mid(i);
+            break;
+        }
+        const QString token = text.mid(i + 1, close - i - 1).trimmed();
+        i = close + 1;
+        flush();
+        auto is = [&](const char *n) { return token.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+        if (is("Page")) segs.append(Seg{Seg::Page});
+        else if (is("TotalPages")) segs.append(Seg{Seg::Total});
+        else if (is("Page#")) segs.append(Seg{Seg::PageAbs});
+        else if (is("TotalPages#")) segs.append(Seg{Seg::TotalAbs});
+        else if (is("COUNT")) segs.append(Seg{Seg::Count});
+        else if (is("LINE")) segs.append(Seg{Seg::Line});
+        else {
+            const qsizetype dot = token.indexOf(QLatin1Char('.'));
+            int set = defaultSet;
+            QString field = token;
+            if (dot > 0) {
+                set = setIndex(token.left(dot).trimmed());
+                field = token.mid(dot + 1).trimmed();
+                if (field.size() >= 2 && field.startsWith(QLatin1Char('"')) && field.endsWith(QLatin1Char('"')))
+                    field = field.mid(1, field.size() - 2);
+            }
+            const int col = set >= 0 && m_sets.at(set).source ? m_sets.at(set).source->columnIndex(field) : -1;
+            if (col >= 0) {
+                segs.append(Seg{Seg::Field, QString(), set, col});
+                continue;
+            }
+            if (dot < 0) {
+                bool found = false;
+                for (auto it = m_def.variables.cbegin(); it != m_def.variables.cend(); ++it) {
+                    if (it.key().compare(token, Qt::CaseInsensitive) != 0)
+                        continue;
+                    QVariant value = it.value();
+                    if (m_vars)
+                        m_vars(it.key(), value);
+                    segs.append(Seg{Seg::Var, formatValue(value)});
+                    found = true;
+                    break;
+                }
+                if (found)
+                    continue;
+            }
+            throw ReportError(QStringLiteral("Report %1: unknown field or variable [%2].").arg(m_def.name, token));
+        }
+    }
+    flush();
+    return segs;
+}
+
+CBand Preparer::compileBand(const Band &band, int defaultSet)
+{
+    CBand b;
+    b.def = &band;
+    for (const TextItem &item : band.items) {
+        CItem ci;
+        ci.def = &item;
+        ci.font = m_out->fonts.indexOf(item.font);
+        ci.segs = compileText(item.text, item.encoding, defaultSet);
+        ci.constant = std::all_of(ci.segs.cbegin(), ci.segs.cend(),
+                                  [](const Seg &s) { return s.kind == Seg::Lit || s.kind == Seg::Var; });
+        ci.deferred = std::any_of(ci.segs.cbegin(), ci.segs.cend(), [](const Seg &s) {
+            return s.kind == Seg::Page || s.kind == Seg::Total || s.kind == Seg::PageAbs || s.kind == Seg::TotalAbs;
+        });
+        if (ci.constant)
+            ci.constText = evaluate(ci.segs);
+        b.items.append(ci);
+    }
+    return b;
+}
+
+QString Preparer::fieldText(int set, int col) const
+{
+    const ReportDataSet &ds = m_sets.at(set);
+    const int row = m_row.at(set);
+    if (!ds.source || row < 0 || row >= ds.source->rowCount())
+        return QString();
+    const QVariant v = ds.source->value(row, col);
+    QString text = formatValue(v);
+    if (m_legacy.at(set).value(col) && v.typeId() == QMetaType::QString)
+        text = fnGeoToUnicode(text);
+    return text;
+}
+
+QString Preparer::evaluate(const QList<Seg> &segs) const
+{
+    if (segs.size() == 1 && segs.front().kind == Seg::Lit)
+        return segs.front().text;
+    QString out;
+    for (const Seg &s : segs) {
+        switch (s.kind) {
+        case Seg::Lit:
+        case Seg::Var: out += s.text; break;
+        case Seg::Field: out += fieldText(s.set, s.col); break;
+        case Seg::Count: out += QString::number(m_count); break;
+        case Seg::Line: out += QString::number(m_line); break;
+        case Seg::Page: out += QChar(kMarkPage); break;
+        case Seg::Total: out += QChar(kMarkTotal); break;
+        case Seg::PageAbs: out += QChar(kMarkPageAbs); break;
+        case Seg::TotalAbs: out += QChar(kMarkTotalAbs); break;
+        }
+    }
+    return out;
+}
+
+double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
+{
+    const Band &def = *band.def;
+    double height = def.height;
+    const qsizetype first = out.size();
+    for (const CItem &ci : band.items) {
+        const TextItem &item = *ci.def;
+        PreparedText t;
+        t.rect = item.rect;
+        t.font = quint16(ci.font);
+        t.frame = quint8(item.frame);
+        t.align = quint16(int(item.align));
+        const QString text = ci.constant ? ci.constText : evaluate(ci.segs);
+        if (ci.deferred) {
+            t.deferred = kDeferred | (item.wordWrap ? kDeferredWrap : 0);
+            t.text = text;
+        } else if (!text.isEmpty()) {
+            int lines = 1;
+            t.text = m_out->fonts.layoutLines(text, ci.font, item.rect.width() - 2 * kPadX, item.wordWrap, &lines);
+            if (item.stretch) {
+                const double needed = m_out->fonts.linesHeight(ci.font, lines) + 2 * kPadY;
+                if (needed > t.rect.height())
+                    t.rect.setHeight(needed);
+            }
+        }
+        if (def.stretch && item.stretch)
+            height = qMax(height, t.rect.bottom());
+        out.append(t);
+    }
+    if (def.stretch) {
+        for (qsizetype i = first; i < out.size(); ++i)
+            if (band.items.at(i - first).def->stretch)
+                out[i].rect.setBottom(height);
+    }
+    return height;
+}
+
+void Preparer::place(QList<PreparedText> &texts, double height)
+{
+    PreparedPage &page = m_out->pages[size_t(m_page)];
+    for (PreparedText &t : texts) {
+        t.rect.translate(m_marginLeft, m_y);
+        page.texts.append(std::move(t));
+    }
+    m_y += height;
+}
+
+void Preparer::newPage(bool titlePage, bool resetNumbers)
+{
+    if (m_page >= 0)
+        finishPage();
+    PreparedPage page;
+    page.layout = m_layout;
+    if (!m_out->pages.empty()) {
+        const PreparedPage &prev = m_out->pages.back();
+        page.run = resetNumbers ? prev.run + 1 : prev.run;
+        page.numberInRun = resetNumbers ? 1 : prev.numberInRun + 1;
+    }
+    m_out->pages.push_back(std::move(page));
+    m_page = int(m_out->pages.size()) - 1;
+    m_titlePage = titlePage;
+    m_pageHasBody = false;
+    m_lastRowOnPage = -1;
+    m_y = m_marginTop;
+    const double footer = titlePage || m_pageFooter.empty() ? 0 : m_pageFooter.def->height;
+    m_bottom = m_paperHeight - m_marginBottom - footer;
+    if (!titlePage && !m_pageHeader.empty()) {
+        QList<PreparedText> texts;
+        const double h = layoutBand(m_pageHeader, texts);
+        place(texts, h);
+    }
+}
+
+void Preparer::startRunHere()
+{
+    PreparedPage &page = m_out->pages[size_t(m_page)];
+    if (m_page == 0) {
+        page.run = 0;
+        page.numberInRun = 1;
+        return;
+    }
+    const PreparedPage &prev = m_out->pages[size_t(m_page - 1)];
+    if (page.run == prev.run) {
+        page.run = prev.run + 1;
+        page.numberInRun = 1;
+    }
+}
+
+void Preparer::finishPage()
+{
+    if (m_titlePage || m_pageFooter.empty())
+        return;
+    const int saved = m_master >= 0 ? m_row[m_master] : -1;
+    if (m_master >= 0 && m_lastRowOnPage >= 0)
+        m_row[m_master] = m_lastRowOnPage;
+    QList<PreparedText> texts;
+    const double h = layoutBand(m_pageFooter, texts);
+    m_y = m_paperHeight - m_marginBottom - h;
+    place(texts, h);
+    if (m_master >= 0)
+        m_row[m_master] = saved;
+}
+
+void Preparer::ensureBodyPage()
+{
+    if (m_page < 0 || m_titlePage)
+        newPage(false, false);
+}
+
+void Preparer::printBand(const CBand &band)
+{
+    if (band.empty())
+        return;
+    ensureBodyPage();
+    QList<PreparedText> texts;
+    const double h = layoutBand(band, texts);
+    if (m_y + h > m_bottom + 1e-6 && m_pageHasBody)
+        newPage(false, false);
+    place(texts, h);
+    m_pageHasBody = true;
+}
+
+void Preparer::openGroup(int level)
+{
+    CGroup &g = m_groups[level];
+    g.count = 0;
+    if (g.def->startNewPage) {
+        if (m_page < 0 || m_titlePage || m_pageHasBody)
+            newPage(false, g.def->resetPageNumbers);
+        else if (g.def->resetPageNumbers)
+            startRunHere();
+    } else {
+        ensureBodyPage();
+    }
+    if (!g.outline.isEmpty()) {
+        m_out->outline.append({evaluate(g.outline), level, m_page, m_y});
+    }
+    printBand(g.header);
+}
+
+void Preparer::closeGroup(int level)
+{
+    const qint64 savedCount = m_count;
+    m_count = m_groups[level].count;
+    printBand(m_groups[level].footer);
+    m_count = savedCount;
+}
+
+void Preparer::printDetails(int masterRow)
+{
+    if (m_detail < 0)
+        return;
+    const QString key = formatValue(m_sets.at(m_master).source->value(masterRow, m_masterKeyCol));
+    const auto it = m_detailIndex.constFind(key);
+    if (it == m_detailIndex.cend())
+        return;
+    const QList<int> &rows = it.value();
+    const qint64 savedLine = m_line;
+    for (int i = 0; i < rows.size(); ++i) {
+        m_row[m_detail] = rows.at(i);
+        m_line = i + 1;
+        QList<PreparedText> header, data;
+        const double hh = (i == 0 && !m_detailHeader.empty()) ? layoutBand(m_detailHeader, header) : 0;
+        const double hd = m_detailData.empty() ? 0 : layoutBand(m_detailData, data);
+        if (m_y + hh + hd > m_bottom + 1e-6 && m_pageHasBody) {
+            newPage(false, false);
+            if (i > 0 && !m_detailHeader.empty()) {
+                QList<PreparedText> again;
+                const double h = layoutBand(m_detailHeader, again);
+                place(again, h);
+            }
+        }
+        if (!header.isEmpty() || hh > 0)
+            place(header, hh);
+        if (!data.isEmpty() || hd > 0)
+            place(data, hd);
+        m_pageHasBody = true;
+    }
+    printBand(m_detailFooter);
+    m_line = savedLine;
+}
+
+QList<int> Preparer::rowOrder() const
+{
+    const RowSource *src = m_sets.at(m_master).source;
+    const int n = src ? src->rowCount() : 0;
+    QList<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (!m_def.gatherGroups || m_groups.isEmpty() || n == 0)
+        return order;
+    // Rank each row's group path by first occurrence, level by level.
+    const int levels = int(m_groups.size());
+    std::vector<std::vector<int>> rank(size_t(n), std::vector<int>(size_t(levels), 0));
+    for (int l = 0; l < levels; ++l) {
+        QHash<QString, int> first;
+        for (int r = 0; r < n; ++r) {
+            QString path;
+            for (int k = 0; k <= l; ++k)
+                path += formatValue(src->value(r, m_groups[k].col)) + QChar(0x1F);
+            const auto it = first.constFind(path);
+            int value = 0;
+            if (it == first.cend()) {
+                value = int(first.size());
+                first.insert(path, value);
+            } else {
+                value = it.value();
+            }
+            rank[size_t(r)][size_t(l)] = value;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
+    return order;
+}
+
+void Preparer::finalizePageNumbers()
+{
+    auto &pages = m_out->pages;
+    QHash<int, int> runSize;
+    for (const PreparedPage &p : pages)
+        runSize[p.run] = qMax(runSize.value(p.run), p.numberInRun);
+    const QString total = QString::number(pages.size());
+    for (size_t pi = 0; pi < pages.size(); ++pi) {
+        PreparedPage &p = pages[pi];
+        for (PreparedText &t : p.texts) {
+            if (!(t.deferred & kDeferred))
+                continue;
+            QString text = t.text;
+            text.replace(QChar(kMarkPage), QString::number(p.numberInRun));
+            text.replace(QChar(kMarkTotal), QString::number(runSize.value(p.run)));
+            text.replace(QChar(kMarkPageAbs), QString::number(pi + 1));
+            text.replace(QChar(kMarkTotalAbs), total);
+            int lines = 1;
+            t.text = text.isEmpty() ? text
+                                    : m_out->fonts.layoutLines(text, t.font, t.rect.width() - 2 * kPadX,
+                                                               t.deferred & kDeferredWrap, &lines);
+            t.deferred = 0;
+        }
+    }
+}
+
+std::shared_ptr<PreparedReport> Preparer::run()
+{
+    m_out = std::make_shared<PreparedReport>();
+    m_out->name = m_def.name;
+    m_row = QList<int>(m_sets.size(), 0);
+    for (const ReportDataSet &ds : m_sets) {
+        QList<bool> legacy;
+        if (ds.source)
+            for (const QString &c : ds.source->columnNames())
+                legacy.append(ds.legacyColumns.contains(c.toUpper()));
+        m_legacy.append(legacy);
+    }
+    m_master = m_def.masterDataSet.isEmpty() ? -1 : setIndex(m_def.masterDataSet);
+    if (m_def.detail)
+        m_detail = setIndex(m_def.detail->dataSet);
+
+    m_title = compileBand(m_def.title, m_master);
+    m_pageHeader = compileBand(m_def.pageHeader, m_master);
+    m_pageFooter = compileBand(m_def.pageFooter, m_master);
+    m_masterBand = compileBand(m_def.masterData, m_master);
+    m_summary = compileBand(m_def.summary, m_master);
+    for (const GroupLevel &g : m_def.groups) {
+        CGroup cg;
+        cg.def = &g;
+        cg.col = m_master >= 0 && m_sets.at(m_master).source ? m_sets.at(m_master).source->columnIndex(g.field) : -1;
+        if (cg.col < 0)
+            throw ReportError(QStringLiteral("Report %1: no group field %2.").arg(m_def.name, g.field));
+        cg.header = compileBand(g.header, m_master);
+        cg.footer = compileBand(g.footer, m_master);
+        cg.outline = compileText(g.outlineText, TextEncoding::Unicode, m_master);
+        m_groups.append(cg);
+    }
+    if (m_detail >= 0) {
+        const DetailReport &d = *m_def.detail;
+        m_detailHeader = compileBand(d.header, m_detail);
+        m_detailData = compileBand(d.data, m_detail);
+        m_detailFooter = compileBand(d.footer, m_detail);
+        const RowSource *ms = m_sets.at(m_master).source;
+        const RowSource *ds = m_sets.at(m_detail).source;
+        m_masterKeyCol = ms ? ms->columnIndex(d.masterField) : -1;
+        m_detailKeyCol = ds ? ds->columnIndex(d.detailField) : -1;
+        if (m_masterKeyCol < 0 || m_detailKeyCol < 0)
+            throw ReportError(QStringLiteral("Report %1: detail link %2 = %3 not found.")
+                                  .arg(m_def.name, d.masterField, d.detailField));
+        const int n = ds->rowCount();
+        m_detailIndex.reserve(n);
+        for (int r = 0; r < n; ++r)
+            m_detailIndex[formatValue(ds->value(r, m_detailKeyCol))].append(r);
+    }
+
+    const QList<int> order = m_master >= 0 ? rowOrder() : QList<int>();
+    if (m_master >= 0)
+        m_row[m_master] = order.isEmpty() ? -1 : order.front();
+
+    if (!m_title.empty()) {
+        newPage(m_def.titleOnOwnPage, false);
+        QList<PreparedText> texts;
+        const double h = layoutBand(m_title, texts);
+        place(texts, h);
+        if (!m_def.titleOnOwnPage)
+            m_pageHasBody = true;
+    }
+
+    const int levels = int(m_groups.size());
+    qint64 total = 0;
+    QStringList prevKeys;
+    for (int i = 0; i < order.size(); ++i) {
+        const int row = order.at(i);
+        const RowSource *src = m_sets.at(m_master).source;
+        QStringList keys;
+        for (const CGroup &g : m_groups)
+            keys.append(formatValue(src->value(row, g.col)));
+        int brk = levels;
+        if (i == 0) {
+            brk = 0;
+        } else {
+            for (int l = 0; l < levels; ++l)
+                if (keys.at(l) != prevKeys.at(l)) {
+                    brk = l;
+                    break;
+                }
+        }
+        if (i > 0 && brk < levels) {
+            m_row[m_master] = order.at(i - 1);
+            for (int l = levels - 1; l >= brk; --l)
+                closeGroup(l);
+        }
+        m_row[m_master] = row;
+        for (int l = brk; l < levels; ++l)
+            openGroup(l);
+        for (CGroup &g : m_groups)
+            ++g.count;
+        ++total;
+        m_line = levels ? m_groups.back().count : total;
+        m_count = total;
+        printBand(m_masterBand);
+        printDetails(row);
+        m_lastRowOnPage = row;
+        prevKeys = keys;
+    }
+    if (!order.isEmpty()) {
+        m_row[m_master] = order.back();
+        for (int l = levels - 1; l >= 0; --l)
+            closeGroup(l);
+    }
+    m_count = total;
+    printBand(m_summary);
+    if (m_page >= 0)
+        finishPage();
+    finalizePageNumbers();
+    return m_out;
+}
+
+} // namespace
+
+void ReportEngine::addDataSet(const ReportDataSet &set)
+{
+    for (ReportDataSet &s : m_sets)
+        if (s.name.compare(set.name, Qt::CaseInsensitive) == 0) {
+            s = set;
+            return;
+        }
+    m_sets.append(set);
+}
+
+std::shared_ptr<PreparedReport> ReportEngine::prepare(const ReportDefinition &definition) const
+{
+    Preparer p(definition, m_sets, m_variables, m_pageLayout);
+    return p.run();
+}
+
+} // namespace zvk::report

@@ -1,0 +1,52 @@
+#pragma once
+// Prepares a report definition over named data sets into finished pages.
+//
+// Bands print in this order: the title (alone on the first page), then for every master row
+// the headers of the groups that start at it, the master band and the row's detail rows, the
+// footers of the groups that end at it, and finally the summary.  The page header and footer
+// frame every page but the title page.  Page numbers are resolved after the last page, so
+// "[Page]" / "[TotalPages]" are right on every page (the second pass of the layout).
+
+#include "PreparedReport.h"
+#include "ReportData.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace zvk::report {
+
+/// A definition that cannot be prepared (unknown data set, field or token).
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+class ReportEngine {
+public:
+    /// Answers a variable: the value arrives holding its template value and may be replaced.
+    using VariableHandler = std::function<void(const QString &name, QVariant &value)>;
+
+    void addDataSet(const ReportDataSet &set);
+    void clearDataSets() { m_sets.clear(); }
+    const QList<ReportDataSet> &dataSets() const { return m_sets; }
+    void setVariableHandler(VariableHandler handler) { m_variables = std::move(handler); }
+    /// Paper, orientation and margins chosen in the page setup, in place of the definition's.
+    void setPageLayout(std::optional<QPageLayout> layout) { m_pageLayout = std::move(layout); }
+    std::optional<QPageLayout> pageLayout() const { return m_pageLayout; }
+
+    /// Throws ReportError for a definition that does not fit its data sets.
+    std::shared_ptr<PreparedReport> prepare(const ReportDefinition &definition) const;
+
+private:
+    QList<ReportDataSet> m_sets;
+    VariableHandler m_variables;
+    std::optional<QPageLayout> m_pageLayout;
+};
+
+} // namespace zvk::report

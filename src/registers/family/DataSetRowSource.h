@@ -1,0 +1,20 @@
+#pragma once
+// Rows of a client data set as a report row source (no copy: reads the data set's rows).
+
+#include "ClientDataSet.h"
+#include "ReportData.h"
+
+namespace zvk::family {
+
+class DataSetRowSource : public report::RowSource {
+public:
+    explicit DataSetRowSource(const ClientDataSet *dataSet) : m_ds(dataSet) {}
+    QStringList columnNames() const override { return m_ds->isActive() ? m_ds->fieldNames() : QStringList(); }
+    int rowCount() const override { return m_ds->RecordCount(); }
+    QVariant value(int row, int column) const override { return m_ds->value(row, column); }
+
+private:
+    const ClientDataSet *m_ds;
+};
+
+} // namespace zvk::family
