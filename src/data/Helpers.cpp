@@ -4,7 +4,10 @@
 #include "GeoText.h"
 #include "Session.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTreeWidget>
 #include <cmath>
 #include <functional>
@@ -169,6 +172,19 @@ void prFillDeptsTree(QTreeWidget *tree)
     });
     if (root)
         tree->expandAll();
+}
+
+void showLegacyAsUnicode(QWidget *root)
+{
+    if (!root)
+        return;
+    root->setWindowTitle(fnGeoToUnicode(root->windowTitle()));
+    for (QLabel *l : root->findChildren<QLabel *>())
+        l->setText(fnGeoToUnicode(l->text()));
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        b->setText(fnGeoToUnicode(b->text()));
+    for (QGroupBox *g : root->findChildren<QGroupBox *>())
+        g->setTitle(fnGeoToUnicode(g->title()));
 }
 
 void prLOG(const QString &stActionCode, const QString &stDescrip)

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QTreeWidget;
+class QWidget;
 
 namespace zvk {
 
@@ -56,6 +57,11 @@ bool comboSelectId(QComboBox *combo, int id);
 void prFillDeptsCheckTree(TCheckTreeView *tree);
 /// Same tree without check boxes, every node expanded.  Item ID under Qt::UserRole.
 void prFillDeptsTree(QTreeWidget *tree);
+
+/// Shows the window's legacy-encoded texts in Unicode Georgian: the window title and the texts
+/// of labels, buttons, group boxes, check boxes and radio buttons below root (Unicode texts
+/// pass unchanged).
+void showLegacyAsUnicode(QWidget *root);
 
 /// One audit-log row for the session's user (provider dspLog).
 void prLOG(const QString &stActionCode, const QString &stDescrip);

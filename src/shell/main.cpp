@@ -1,0 +1,53 @@
+// zvk-client: the desktop workstation client.
+//   zvk-client [--server URL] [--config FILE]
+
+#include "DialogService.h"
+#include "KeyboardLayout.h"
+#include "Startup.h"
+#include "utClientMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+
+static void mapGeorgianFonts()
+{
+    // The legacy Georgian fonts of the workstation are drawn with an installed font that has
+    // the Georgian alphabet; legacy-encoded texts are converted to Unicode before display.
+    QFont::insertSubstitutions(QStringLiteral("Courier New Ge"),
+                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Georgian"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Sylfaen"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Georgian")});
+}
+
+int main(int argc, char *argv[])
+{
+    // A fontconfig file with the same mapping, for toolkits outside Qt's substitution.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) {
+        const QString conf = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath()
+            + QStringLiteral("/fonts/zvk-fonts.conf");
+        if (QFileInfo::exists(conf))
+            qputenv("FONTCONFIG_FILE", conf.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ORVEK Software Group"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvek 2005"));
+    mapGeorgianFonts();
+
+    const zvk::shell::StartOptions options = zvk::shell::parseArguments(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        zvk::DialogService::error(nullptr, options.error);
+        return 2;
+    }
+
+    auto &kb = zvk::keyboard::KeyboardLayouts::instance();
+    kb.initialise();
+    kb.installKeyFilter();
+
+    TfrClientMain w(options);
+    if (!w.FormCreate())
+        return 1;
+    return app.exec();
+}
