@@ -2,6 +2,8 @@
 // Starts build/fake-services/fake-services on a free loopback port (it binds port 0 and
 // reports the port it got) and stops it when the object goes away.
 
+#include "ServiceSettings.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +25,17 @@ public:
 
     static QString binary();
     static QString demoDataFile();
+    /// Settings that point both services at this server, with the demo service account
+    /// (for tests of windows that look persons up or fetch extracts).
+    services::ServiceSettings settings() const
+    {
+        services::ServiceSettings s;
+        s.personServiceUrl = personUrl();
+        s.extractServiceUrl = extractUrl();
+        s.extractServicePassword = demoAccountPassword();
+        return s;
+    }
+
     /// The service account of demo-data.json.
     static QString demoAccountUser() { return QStringLiteral("ORVEK_ADD"); }
     static QString demoAccountPassword();

@@ -30,8 +30,7 @@ class TstPersonService : public QObject {
 
     ServiceSettings settings() const
     {
-        ServiceSettings s;
-        s.personServiceUrl = m_fake->personUrl();
+        ServiceSettings s = m_fake->settings();
         s.timeoutMs = 20000;
         return s;
     }
