@@ -215,6 +215,18 @@ private slots:
         }
     }
 
+    void shippedDemoData()
+    {
+        // The demo's data file with the demo account: every listed family has a drawn PDF.
+        FakeServicesProcess demo;
+        QVERIFY2(demo.isRunning(), qPrintable(demo.errorText()));
+        ServiceSettings::setCurrent(demo.settings());
+        for (int i = 1; i <= 5; ++i) {
+            const QString fid = QStringLiteral("10000000000%1").arg(i);
+            QVERIFY2(fetchFamilyExtract(fid, QStringLiteral("admin")).startsWith("%PDF-"), qPrintable(fid));
+        }
+    }
+
     void endpoints_data()
     {
         QTest::addColumn<bool>("useWsdl");
