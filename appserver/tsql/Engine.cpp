@@ -142,29 +142,43 @@ zvk::ValueType valueTypeOfKind(ColKind k)
     }
 }
 
-// Reads date-time cells; a column often repeats one value, so the last one is kept.
-struct DateCell {
-    std::array<char, 23> last{};
-    bool has = false;
-    QVariant value;
+// Reads date-time cells.  Building a local QDateTime consults the time zone (a system call
+// per value), and the values of a result set repeat a lot, so converted values are kept in a
+// small direct-mapped table for the whole result.
+class DateCells {
+public:
+    DateCells() : m_slots(kSlots) {}
 
     bool read(const char *p, int n, QVariant &out)
     {
         if (n != 23)
             return false;
-        if (has && std::memcmp(last.data(), p, 23) == 0) {
-            out = value;
+        quint32 h = 2166136261u;
+        for (int i = 0; i < 23; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        Slot &s = m_slots[h & (kSlots - 1)];
+        if (s.used && std::memcmp(s.key.data(), p, 23) == 0) {
+            out = s.value;
             return true;
         }
         dt::DateTime d;
         if (!dt::parseCanonical(p, n, d))
             return false;
-        value = QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second, d.msec));
-        std::memcpy(last.data(), p, 23);
-        has = true;
-        out = value;
+        s.value = QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second, d.msec));
+        std::memcpy(s.key.data(), p, 23);
+        s.used = true;
+        out = s.value;
         return true;
     }
+
+private:
+    static constexpr quint32 kSlots = 1024;
+    struct Slot {
+        std::array<char, 23> key{};
+        bool used = false;
+        QVariant value;
+    };
+    std::vector<Slot> m_slots;
 };
 
 QVariant plainCell(sqlite3_stmt *st, int c, int type)
@@ -190,7 +204,8 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
     zvk::ResultSet rs;
     const int n = sqlite3_column_count(st);
     std::vector<ColKind> kinds(static_cast<size_t>(n));
-    std::vector<DateCell> dates(static_cast<size_t>(n));
+    DateCells dates;
+    std::vector<bool> anyDate(static_cast<size_t>(n), false);
     std::vector<int> firstType(size_t(n), SQLITE_NULL);
     QSet<QString> seen;
     rs.columns.reserve(n);
@@ -224,7 +239,8 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
                 const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
                 const int len = sqlite3_column_bytes(st, c);
                 QVariant v;
-                if (dates[size_t(c)].read(t, len, v)) {
+                if (dates.read(t, len, v)) {
+                    anyDate[size_t(c)] = true;
                     row.append(std::move(v));
                     continue;
                 }
@@ -248,7 +264,7 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
         case SQLITE_INTEGER: t = zvk::ValueType::Int; break;
         case SQLITE_FLOAT: t = zvk::ValueType::Float; break;
         case SQLITE_BLOB: t = zvk::ValueType::Bytes; break;
-        case SQLITE_TEXT: t = dates[size_t(c)].has ? zvk::ValueType::DateTime : zvk::ValueType::Text; break;
+        case SQLITE_TEXT: t = anyDate[size_t(c)] ? zvk::ValueType::DateTime : zvk::ValueType::Text; break;
         default: break;
         }
         rs.columns[c].type = t;
