@@ -111,12 +111,15 @@ qint64 cleanFidList(ProcContext &ctx, const QString &table)
 //   APP_3_ARC_X  archived repeated assessments acted upon in which no member kept a normal
 //                status (every member's PERSON_STATE is non-zero, or there is none)
 //   FORM3        rows of the family in FORM_3 (a cancellation form filed for the family)
-//   PREV_APP_CLOSED  1 when no other application of the family is still open
-//                (REC_STATE 0) in the current register, else 0
+//   PREV_APP_CLOSED  1 when the current register holds no other application of the family,
+//                else 0.  An application stays there, open or authorised, until the
+//                server takes it into a generation and moves it to the archive; until
+//                then it has not been acted upon.
 //
 // The editor refuses the FID when any *_X column or FORM3 is positive, refuses it while a
 // previous application is open, and allows only a first registration when the family has no
-// earlier application at all.
+// earlier application at all.  (APP_2 and APP_3 count rows of the current register, so they
+// are non-zero only while PREV_APP_CLOSED is 0; they are reported for completeness.)
 std::optional<ResultSet> checkApplicationsV3(ProcContext &ctx, const QList<QVariant> &args)
 {
     const QString fid = args.value(0).toString().trimmed();
@@ -165,7 +168,7 @@ std::optional<ResultSet> checkApplicationsV3(ProcContext &ctx, const QList<QVari
         {QStringLiteral("APP_3_X"), countCur(QStringLiteral("A.APPLICATION_TYPE = 2 AND A.REC_STATE = 100 AND ") + noCurMembers)},
         {QStringLiteral("APP_3_ARC_X"), countArc(QStringLiteral("A.APPLICATION_TYPE = 2 AND ifnull(A.STATE, 0) = 0 AND ") + noArcMemberLeft)},
         {QStringLiteral("FORM3"), form3},
-        {QStringLiteral("PREV_APP_CLOSED"), countCur(QStringLiteral("ifnull(A.REC_STATE, 0) = 0")) == 0 ? 1 : 0},
+        {QStringLiteral("PREV_APP_CLOSED"), countCur(QStringLiteral("1")) == 0 ? 1 : 0},
     };
 
     ResultSet rs;

@@ -1,0 +1,187 @@
+#include "ScoreImport.h"
+
+#include "ClientDataSet.h"
+
+#include <stdexcept>
+
+namespace zvk::applications {
+
+const QList<ScoreStep> &scoreSteps()
+{
+    static const QString quzoInsert = QStringLiteral(
+        "INSERT INTO [QUZO_SCORE]([FID], [SCORE],[CUT_DATE]) VALUES(:[FID],:[SCORE],:[CUT_DATE])");
+    static const QList<ScoreStep> steps = {
+        {QStringLiteral("btBadFids"), QStringLiteral("DELETE [CONTROL_FIDS_BAD]"),
+         QStringLiteral("INSERT INTO [CONTROL_FIDS_BAD]([FID]) VALUES(:[FID])"),
+         QStringLiteral("exec PR_FILL_BAD_FIDS"),
+         {QStringLiteral(">>>>>> Begin CONTROL_FID_BAD")},
+         {QStringLiteral(">>>>>> End CONTROL_FID_BAD"), QString(), QStringLiteral(">>>>>> Begin CONTROL_FID_BAD part 2"),
+          QString(), kProcedureMark, QStringLiteral(">>>>>> END CONTROL_FID_BAD part 2"), QString()},
+         true},
+        {QStringLiteral("btCalculate1"), QStringLiteral("DELETE [QUZO_SCORE]"), quzoInsert,
+         QStringLiteral("exec PR_CALCULATE_NORMAL_V3"),
+         {QStringLiteral(">>>>>> Begin CALCULATE part 1")},
+         {QStringLiteral(">>>>>> End CALCULATE part 1"), QStringLiteral(">>>>>> Begin CALCULATE part 2"), QString(),
+          kProcedureMark, QStringLiteral(">>>>>> END CALCULATE part 2"), QString()},
+         true},
+        {QStringLiteral("btRecalculateMain"), QStringLiteral("DELETE [QUZO_SCORE]"), quzoInsert,
+         QStringLiteral("exec PR_RE_CALCULATE_NORMAL"),
+         {QStringLiteral(">>>>>> Begin RE_CALCULATE part 1")},
+         {QStringLiteral(">>>>>> End RE_CALCULATE part 1"), QStringLiteral(">>>>>> Begin RE_CALCULATE part 2"),
+          kProcedureMark, QStringLiteral(">>>>>> END CRE_ALCULATE part 2")},
+         false},
+        {QStringLiteral("btControl"), QStringLiteral("DELETE [CONTROL_FIDS]"),
+         QStringLiteral("INSERT INTO [CONTROL_FIDS]([FID]) VALUES(:[FID])"), QString(),
+         {QStringLiteral(">>>>>> Begin CONTROL")},
+         {QStringLiteral(">>>>>> End CONTROL"), QString()},
+         false},
+        {QStringLiteral("btDanishvnebi"), QStringLiteral("DELETE [RECOMPUTE_FIDS]"),
+         QStringLiteral("INSERT INTO [RECOMPUTE_FIDS]([FID]) VALUES(:[FID])"), QString(),
+         {QStringLiteral(">>>>>> Begin (ავტოდანიშვნები)")},
+         {QStringLiteral(">>>>>> End ავტოდანიშვნები"), QString()},
+         false},
+        {QStringLiteral("btSoialsPRN"), QString(), QString(),
+         QStringLiteral("exec [FILL_SOCIALS_PRN_ALT_ZEKO_201506]"),
+         {QStringLiteral(">>>>>> Begin SOCIALS_PRN")},
+         {kProcedureMark, QStringLiteral(">>>>>> END SOCIALS_PRN"), QString()},
+         false},
+    };
+    return steps;
+}
+
+const ScoreStep &scoreStep(const QString &name)
+{
+    for (const ScoreStep &s : scoreSteps())
+        if (s.name == name)
+            return s;
+    throw std::invalid_argument("unknown score step");
+}
+
+QString parameterNameForColumn(const QString &column)
+{
+    return u'[' + QString(column).replace(u' ', u'_') + u']';
+}
+
+QString rowLogLine(const QDateTime &now, int rowNo, const QVariant &firstValue)
+{
+    // The time shows hours, minutes and seconds.
+    return now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
+           + QStringLiteral("<%1> ").arg(rowNo, 8)
+           + QStringLiteral(" Add FID:[") + (isNullValue(firstValue) ? QString() : firstValue.toString())
+           + u']';
+}
+
+bool SourceGate::accept(const QString &chosen)
+{
+    if (chosen.isEmpty() || chosen == m_current)
+        return false;
+    m_current = chosen;
+    return true;
+}
+
+ScoreImporter::ScoreImporter(StatementRunner runner, int rowsPerCall)
+    : m_runner(std::move(runner)), m_rowsPerCall(qMax(1, rowsPerCall))
+{
+}
+
+QString ScoreImporter::rowParamName(const QString &param, int row)
+{
+    // "[FID]" -> "[FID__r3]"; names without brackets get the suffix as they are.
+    if (param.startsWith(u'[') && param.endsWith(u']'))
+        return param.chopped(1) + QStringLiteral("__r%1]").arg(row);
+    return param + QStringLiteral("__r%1").arg(row);
+}
+
+QString ScoreImporter::batchText(const QString &insertSql, const QStringList &paramNames, int rows)
+{
+    QString out;
+    for (int r = 1; r <= rows; ++r) {
+        QString s = insertSql;
+        for (const QString &p : paramNames)
+            s.replace(u':' + p, u':' + rowParamName(p, r), Qt::CaseInsensitive);
+        out += s + QStringLiteral(";\r\n");
+    }
+    return out;
+}
+
+int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *source)
+{
+    auto say = [&](const QString &line) {
+        if (log)
+            log(line);
+    };
+    for (const QString &line : step.before)
+        say(line);
+
+    int rowCount = 0;
+    if (step.needsSource()) {
+        if (!source)
+            throw std::invalid_argument("the step needs a source table");
+
+        // Each source column feeds the insert's parameter of its name; find them first.
+        const QStringList params = ClientDataSet::parseParamNames(step.insertSql);
+        QList<int> paramOfColumn;
+        for (const Column &c : source->columns) {
+            const QString wanted = parameterNameForColumn(c.name);
+            int found = -1;
+            for (int i = 0; i < params.size(); ++i)
+                if (params.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+                    found = i;
+            paramOfColumn.append(found);
+        }
+
+        m_runner(step.deleteSql, {});
+
+        rowCount = source->rowCount();
+        if (progress)
+            progress(0, rowCount);
+
+        for (int c = 0; c < paramOfColumn.size(); ++c)
+            if (paramOfColumn.at(c) < 0 && rowCount > 0)
+                throw std::runtime_error(QStringLiteral("Parameter '%1' not found")
+                                             .arg(parameterNameForColumn(source->columns.at(c).name))
+                                             .toStdString());
+
+        QString fullBatch;
+        for (int start = 0; start < rowCount; start += m_rowsPerCall) {
+            const int n = qMin(m_rowsPerCall, rowCount - start);
+            if (n == m_rowsPerCall && fullBatch.isEmpty())
+                fullBatch = batchText(step.insertSql, params, n);
+            const QString text = n == m_rowsPerCall ? fullBatch : batchText(step.insertSql, params, n);
+
+            ParamList values;
+            values.reserve(n * params.size());
+            for (int r = 0; r < n; ++r) {
+                const int rowNo = start + r + 1;
+                const auto &row = source->rows.at(start + r);
+                // parameters the source does not feed stay NULL
+                QList<Param> rowParams;
+                for (const QString &p : params)
+                    rowParams.append(Param{rowParamName(p, r + 1), ValueType::Null, QVariant()});
+                for (int c = 0; c < paramOfColumn.size(); ++c) {
+                    Param &p = rowParams[paramOfColumn.at(c)];
+                    const QVariant v = row.value(c);
+                    p.type = isNullValue(v) ? ValueType::Null : source->columns.at(c).type;
+                    p.value = v;
+                }
+                values += rowParams;
+                say(rowLogLine(clock(), rowNo, row.value(0)));
+            }
+            m_runner(text, values);
+            if (progress)
+                progress(start + n, rowCount);
+        }
+    }
+
+    for (const QString &line : step.after) {
+        if (line == kProcedureMark) {
+            if (!step.procedureSql.isEmpty())
+                m_runner(step.procedureSql, {});
+        } else {
+            say(line);
+        }
+    }
+    return rowCount;
+}
+
+} // namespace zvk::applications
