@@ -128,6 +128,16 @@ void ReportPageView::relayout()
     verticalScrollBar()->setPageStep(viewport()->height());
     viewport()->update();
     emit zoomChanged(m_zoom);
+    notifyPage();
+}
+
+void ReportPageView::notifyPage()
+{
+    const int now = currentPage();
+    if (now != m_lastPage) {
+        m_lastPage = now;
+        emit currentPageChanged(now);
+    }
 }
 
 QRect ReportPageView::pageRect(int page) const
@@ -139,7 +149,11 @@ int ReportPageView::currentPage() const
 {
     if (m_pageRects.isEmpty())
         return -1;
-    const int probe = verticalScrollBar()->value() + viewport()->height() / 3;
+    // The page at the top of the view; at the very end of the document, the last page.
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+        return int(m_pageRects.size()) - 1;
+    const int probe = bar->value() + kGap + 1;
     for (int i = 0; i < m_pageRects.size(); ++i)
         if (m_pageRects.at(i).bottom() + kGap >= probe)
             return i;
@@ -152,11 +166,7 @@ void ReportPageView::goToPage(int page, double yMm)
         return;
     page = qBound(0, page, int(m_pageRects.size()) - 1);
     verticalScrollBar()->setValue(m_pageRects.at(page).top() - kGap + qRound(yMm * pixelsPerMm()));
-    const int now = currentPage();
-    if (now != m_lastPage) {
-        m_lastPage = now;
-        emit currentPageChanged(now);
-    }
+    notifyPage();
 }
 
 void ReportPageView::setHighlight(int page, const QRectF &rectMm)
@@ -199,7 +209,7 @@ void ReportPageView::paintEvent(QPaintEvent *event)
 void ReportPageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const int page = currentPage();
+    const int page = qMax(0, m_lastPage);
     relayout();
     if (m_mode != ZoomMode::Fixed && page >= 0)
         goToPage(page);
@@ -208,11 +218,7 @@ void ReportPageView::resizeEvent(QResizeEvent *event)
 void ReportPageView::scrollContentsBy(int dx, int dy)
 {
     viewport()->scroll(dx, dy);
-    const int now = currentPage();
-    if (now != m_lastPage) {
-        m_lastPage = now;
-        emit currentPageChanged(now);
-    }
+    notifyPage();
 }
 
 void ReportPageView::wheelEvent(QWheelEvent *event)

@@ -66,6 +66,7 @@ protected:
 
 private:
     double pixelsPerMm() const;
+    void notifyPage();
     void relayout();
     QRect pageRect(int page) const;   ///< in content coordinates
 
