@@ -138,6 +138,7 @@ private slots:
         w.writeText(QStringLiteral("privateNumber"), QStringLiteral("100000000001"));
         w.writeText(QStringLiteral("userName"), QStringLiteral("a<b>&\"c' ]]>"));
         w.writeText(QStringLiteral("orvekUser"), QStringLiteral("ნინო"));
+        w.writeText(QStringLiteral("note"), QStringLiteral("line\r\nnext\rlast\t "));
         const QByteArray xml = w.finish();
         // The operation element carries the service namespace as its default namespace.
         QVERIFY2(xml.contains("<GetExtract xmlns=\"http://tempuri.org/\"><privateNumber>100000000001</privateNumber>"), xml);
@@ -145,10 +146,11 @@ private slots:
         QCOMPARE(payload.name, QStringLiteral("GetExtract"));
         QCOMPARE(payload.ns, Ns);
         QCOMPARE(childNames(xml, QStringLiteral("GetExtract")),
-                 (QStringList{"privateNumber", "userName", "orvekUser"}));
+                 (QStringList{"privateNumber", "userName", "orvekUser", "note"}));
         const soap::ElementReader r(payload, Ns, QStringLiteral("GetExtract"));
         QCOMPARE(r.requiredText(u"userName"), QStringLiteral("a<b>&\"c' ]]>"));
         QCOMPARE(r.requiredText(u"orvekUser"), QStringLiteral("ნინო"));
+        QCOMPARE(r.requiredText(u"note"), QStringLiteral("line\r\nnext\rlast\t ")); // carriage returns survive
 
         const QByteArray ct = soap::soap12ContentType(Ns + QStringLiteral("GetExtract"));
         QCOMPARE(ct, QByteArray("application/soap+xml; charset=utf-8; action=\"http://tempuri.org/GetExtract\""));

@@ -30,7 +30,20 @@ void EnvelopeWriter::endElement() { m_xml.writeEndElement(); }
 
 void EnvelopeWriter::writeText(const QString &name, const QString &value)
 {
-    m_xml.writeTextElement(m_ns, name, value);
+    if (!value.contains(u'\r')) {
+        m_xml.writeTextElement(m_ns, name, value);
+        return;
+    }
+    // A reader turns a literal carriage return into a line feed; written as a character
+    // reference it arrives unchanged.
+    m_xml.writeStartElement(m_ns, name);
+    const QStringList parts = value.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        m_xml.writeCharacters(parts[i]); // also completes the start tag
+        if (i + 1 < parts.size())
+            m_xml.device()->write("&#13;");
+    }
+    m_xml.writeEndElement();
 }
 
 void EnvelopeWriter::writeInteger(const QString &name, qint64 value) { writeText(name, QString::number(value)); }
