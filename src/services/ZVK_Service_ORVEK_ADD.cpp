@@ -170,7 +170,7 @@ QByteArray fetchFamilyExtract(const QString &fid, const QString &orvekUser)
 {
     const ServiceSettings settings = ServiceSettings::current();
     if (settings.extractServicePassword.isEmpty())
-        throw SoapError(SoapError::Kind::Transport,
+        throw SoapError(SoapError::Kind::Settings,
                         QStringLiteral("The extract service password is not configured "
                                        "(EXTRACT_SERVICE_PASSWORD or ZVK_EXTRACT_SERVICE_PASSWORD)"));
     const auto proxy = GetZVK_Service_ORVEK_ADDSoap(false, QString(), nullptr);

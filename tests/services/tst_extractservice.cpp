@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("malformed xml") << "999000000004" << 0 << SoapError::Kind::Malformed << "Malformed answer";
         QTest::newRow("slow answer") << "999000000003" << 1 << SoapError::Kind::Timeout << "did not answer within";
         QTest::newRow("wrong password") << BlobFid << 2 << SoapError::Kind::Fault << "Access denied";
-        QTest::newRow("no password configured") << BlobFid << 3 << SoapError::Kind::Transport << "password is not configured";
+        QTest::newRow("no password configured") << BlobFid << 3 << SoapError::Kind::Settings << "password is not configured";
         QTest::newRow("nobody listening") << BlobFid << 4 << SoapError::Kind::Transport << "Cannot reach";
     }
     void failures()

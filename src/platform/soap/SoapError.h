@@ -15,7 +15,8 @@ public:
         Http,      ///< an HTTP error status without a SOAP fault in its body
         Fault,     ///< a SOAP fault sent by the service
         Malformed, ///< the answer is not well-formed XML or not the expected envelope/type
-        NoResult   ///< a well-formed answer that lacks what the caller needs
+        NoResult,  ///< a well-formed answer that lacks what the caller needs
+        Settings   ///< the call cannot be made: a setting it needs is missing
     };
 
     SoapError(Kind kind, const QString &message, int httpStatus = 0, const QString &faultCode = QString())
