@@ -6,8 +6,9 @@
 #include "Parser.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace tsql {
 
@@ -504,8 +505,11 @@ private:
             if (f == u"FN_CON2UTF8" || f == u"FN_CON2UTF8_ZEKO")
                 return call("tsql_geo2uni", 1, 1);
             const QString name = e.parts.last();
-            static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!plain.match(name).hasMatch() || sqliteBuiltins().contains(name.toLower())
+            const bool plain = !name.isEmpty() && !name[0].isDigit()
+                && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+                       return c == u'_' || (c.unicode() < 128 && c.isLetterOrNumber());
+                   });
+            if (!plain || sqliteBuiltins().contains(name.toLower())
                 || name.startsWith(u"tsql_", Qt::CaseInsensitive))
                 fail(e.pos, QStringLiteral("unknown function '%1'").arg(e.parts.join(u'.')));
             if (e.star || e.distinct)

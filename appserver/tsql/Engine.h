@@ -31,7 +31,13 @@ class Engine;
 /// Registers on a connection what any connection to the embedded databases needs, also
 /// before the schema exists: the collation "TSQL" (ASCII letters compare without case,
 /// Latin-1 letters stay distinct - legacy Georgian relies on that - and trailing blanks
-/// are ignored, as SQL Server's default collation does) and the T-SQL scalar functions.
+/// are ignored, as SQL Server's default collation does) and the T-SQL scalar functions the
+/// translation calls: tsql_add, tsql_sub, tsql_div (+ - / with SQL Server's typing: text + text
+/// concatenates, date +/- number moves by days, division by zero fails), tsql_now (local time
+/// in the stored form), tsql_dateadd, tsql_datediff, tsql_datepart, tsql_len, tsql_left,
+/// tsql_right, tsql_substring, tsql_charindex, tsql_replace, tsql_replicate, tsql_round,
+/// tsql_floor, tsql_ceiling, tsql_convert, tsql_geo2uni (legacy Georgian to Unicode) and the
+/// aggregate tsql_avg.  Date-times are text "yyyy-MM-dd HH:mm:ss.zzz" (local wall-clock time).
 /// Every text column of the embedded schema is declared COLLATE TSQL.
 void registerSqliteExtensions(sqlite3 *db);
 
@@ -40,7 +46,8 @@ class ProcContext {
 public:
     explicit ProcContext(Engine &engine) : m_engine(engine) {}
     Engine &engine() { return m_engine; }
-    /// SQLite-dialect statement with positional '?' parameters.
+    /// SQLite-dialect statement with positional '?' parameters (values bound as in run():
+    /// QDate / QDateTime and 'yyyy-mm-dd' texts in the stored date-time form).
     zvk::ResultSet query(const QString &sqliteSql, const QList<QVariant> &args = {});
     qint64 exec(const QString &sqliteSql, const QList<QVariant> &args = {});
     /// T-SQL text (a whole batch) run in the same transaction, e.g. for SP_EXEC_STR.
