@@ -1,0 +1,158 @@
+// Prints a 10 000-family V3 generation with its members to PDF through the real application
+// server, and compares the time with fetching the same rows alone (goal: at most 3x).  Also
+// reports the peak memory the print adds.  Every figure is a ratio to a baseline of this run.
+//
+//   bench_generation_print [families]      (default 10000)
+
+#include "ClientDataSet.h"
+#include "DataSetRowSource.h"
+#include "GenerationKinds.h"
+#include "GenerationReports.h"
+#include "ReportEngine.h"
+#include "ServerConnection.h"
+#include "Session.h"
+#include "TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+using namespace zvk;
+
+namespace {
+
+qint64 peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void exec(const QString &sql)
+{
+    ServerConnection::instance().client().execute(QStringLiteral("dspExec"), sql);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int families = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+
+    test::TestServer server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(server.errorText()));
+        return 1;
+    }
+    ServerConnection::instance().setBaseUrl(server.url());
+    const test::DemoUserInfo user = server.demoUser([](const test::DemoUserInfo &u) { return u.group == 1; });
+    const LoginResult login = ServerConnection::instance().client().login(user.name, user.password);
+    if (login.status != LoginResult::Ok)
+        return 1;
+
+    // The generation: families over 40 postal codes of 4 districts, 1 to 5 members each.
+    const int dist = 101, region = 1;
+    QStringList values;
+    auto flushFamilies = [&] {
+        if (values.isEmpty())
+            return;
+        exec(QStringLiteral("insert into PRINTEDAPPLICATIONS_V3 ([DATE], FID, DIST, REGION_ID, ZIP_CODE, ADDR, "
+                            "CONTAQT_PERSON, GEN_TYPE, PHONES, VHL_COMMENT, COMMYNICATION_TYPE, REGION, DISTRICT) values ")
+             + values.join(QLatin1Char(',')));
+        values.clear();
+    };
+    for (int i = 0; i < families; ++i) {
+        values.append(QStringLiteral("('2016-02-01', '%1', %2, %3, '%4', N'ქ. თბილისი, რუსთაველის გამზ. %5, ბინა %6', "
+                                     "N'გიორგი ბერიძე %5', %7, N'599 12 34 56', NULL, N'ტელეფონი', N'თბილისი', N'რაიონი %8')")
+                          .arg(300000000000LL + i).arg(dist).arg(region).arg(100 + (i % 40), 4, 10, QLatin1Char('0'))
+                          .arg(i).arg(i % 97).arg(i % 3).arg(i % 40 / 10));
+        if (values.size() == 500)
+            flushFamilies();
+    }
+    flushFamilies();
+    const ResultSet ids = ServerConnection::instance().client().open(
+        QStringLiteral("dspExec"), QStringLiteral("select REC_ID from PRINTEDAPPLICATIONS_V3 where [DATE] = '2016-02-01'"));
+    int memberCount = 0;
+    for (const auto &row : ids.rows) {
+        const qint64 id = row.at(0).toLongLong();
+        for (int m = 1; m <= 1 + id % 5; ++m, ++memberCount)
+            values.append(QStringLiteral("(%1, %2, '%3', N'ნინო', N'ბერიძე', '1980-01-02', N'45.5', N'', N'', N'', N'', N'')")
+                              .arg(id).arg(m).arg(10000000000LL + id * 10 + m));
+        if (values.size() >= 500) {
+            exec(QStringLiteral("insert into PRINTEDAPPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, "
+                                "BIRTH_DATE, SOC_GADARICXVA, DEVN_GADARICXVA, PENS_GADARICXVA, SHEM_CHARICXVA, "
+                                "PENS_SOC_PAKETI, PENS_SAX_KOMP) values ") + values.join(QLatin1Char(',')));
+            values.clear();
+        }
+    }
+    if (!values.isEmpty())
+        exec(QStringLiteral("insert into PRINTEDAPPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, "
+                            "BIRTH_DATE, SOC_GADARICXVA, DEVN_GADARICXVA, PENS_GADARICXVA, SHEM_CHARICXVA, "
+                            "PENS_SOC_PAKETI, PENS_SAX_KOMP) values ") + values.join(QLatin1Char(',')));
+
+    auto openBoth = [&](ClientDataSet &fam, ClientDataSet &mem) {
+        fam.setCommandText(family::familiesStatement(6));
+        fam.ParamByName(QStringLiteral("REGION_ID")).setAsInteger(region);
+        fam.ParamByName(QStringLiteral("GEN_DATE")).setAsDateTime(QDateTime(QDate(2016, 2, 1), QTime(0, 0)));
+        fam.Open();
+        mem.setCommandText(family::membersStatement(6));
+        mem.ParamByName(QStringLiteral("REGION_ID")).setAsInteger(region);
+        mem.ParamByName(QStringLiteral("GEN_DATE")).setAsDateTime(QDateTime(QDate(2016, 2, 1), QTime(0, 0)));
+        mem.Open();
+    };
+
+    // Baseline: fetching the rows alone (second run, so both runs meet a warm database).
+    {
+        ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+        openBoth(f, m);
+    }
+    const qint64 rssBefore = peakRssKb();
+    QElapsedTimer t;
+    t.start();
+    qint64 fetchMs = 0;
+    {
+        ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+        openBoth(f, m);
+        fetchMs = t.elapsed();
+        if (f.RecordCount() != families || m.RecordCount() != memberCount) {
+            std::fprintf(stderr, "fetched %d families, %d members\n", f.RecordCount(), m.RecordCount());
+            return 1;
+        }
+    }
+    const qint64 rssFetch = peakRssKb();
+
+    // The print: fetch, prepare, write the PDF.
+    t.restart();
+    ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+    openBoth(f, m);
+    const qint64 fetch2Ms = t.elapsed();
+    const family::GenerationReport rep = family::generationReport(family::reportNameFor(6, QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
+    family::DataSetRowSource famRows(&f), memRows(&m);
+    report::ReportEngine engine;
+    engine.addDataSet({rep.masterSet, &famRows, {}});
+    engine.addDataSet({rep.detailSet, &memRows, {}});
+    auto prepared = engine.prepare(rep.definition);
+    const qint64 prepareMs = t.elapsed() - fetch2Ms;
+    const QByteArray pdf = prepared->pdfBytes({QStringLiteral("bench"), QString(), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")});
+    const qint64 totalMs = t.elapsed();
+    const qint64 rssPrint = peakRssKb();
+
+    const double base = qMax<qint64>(1, fetchMs);
+    std::printf("families %d, members %d, pages %d, pdf %.1f MB\n", families, memberCount, prepared->pageCount(),
+                pdf.size() / 1048576.0);
+    std::printf("fetch alone            : 1.00 (baseline, %lld ms)\n", static_cast<long long>(fetchMs));
+    std::printf("print (fetch+prepare+pdf): %.2f x fetch  (goal <= 3.00)\n", totalMs / base);
+    std::printf("  prepare              : %.2f x fetch\n", prepareMs / base);
+    std::printf("  pdf writing          : %.2f x fetch\n", (totalMs - fetch2Ms - prepareMs) / base);
+    std::printf("peak memory added by fetch: %.1f MB; by print: %.1f MB (%.2f x fetch)\n", (rssFetch - rssBefore) / 1024.0,
+                (rssPrint - rssBefore) / 1024.0, double(rssPrint - rssBefore) / qMax<qint64>(1, rssFetch - rssBefore));
+    return 0;
+}
