@@ -182,6 +182,7 @@ private slots:
         // dates
         QTest::newRow("DATEADD DATEDIFF") << "select DATEDIFF(day, '2019-03-17', '2019-04-01'), DATEADD(month, 1, '2019-01-31'), YEAR('2019-03-17'), MONTH(DOC_DATE), DAY(DOC_DATE), DATEDIFF(month, '2019-01-31', '2019-02-01') from APPLICATIONS_V3 where REC_ID = 1" << none
                                           << "15|2019-02-28 00:00:00.000|2019|3|17|1";
+        QTest::newRow("weeks") << "select DATEPART(dw, '2019-03-17'), DATEPART(wk, '2019-01-05'), DATEPART(wk, '2019-01-06'), DATEDIFF(week, '2019-03-16', '2019-03-17'), DATEDIFF(year, '2018-12-31 23:59', '2019-01-01')" << none << "1|1|2|1|1";
         QTest::newRow("now minus 90") << "select count(*) from APPLICATIONS_V3 P where (P.DOC_DATE < CURRENT_TIMESTAMP - 90) and DATEDIFF(day, DOC_DATE, GETDATE()) > 90" << none << "2";
         QTest::newRow("date param equality") << "select REC_ID from APPLICATIONS_V3 where DOC_DATE = :D" << QVariantMap{{"D", QDateTime(QDate(2019, 3, 17), QTime(14, 5, 9))}} << "1";
         QTest::newRow("QDate param equality") << "select REC_ID from APPLICATIONS_V3 where DOC_DATE = :D" << QVariantMap{{"D", QDate(2019, 3, 18)}} << "2";
