@@ -8,6 +8,7 @@
 #include <memory>
 
 // Windows of the registers (one #include per wired window).
+#include "utDisablesListForm.h"
 
 namespace zvk::shell {
 
@@ -114,6 +115,7 @@ static QHash<QString, WindowFactory> &factoryTable()
 {
     static QHash<QString, WindowFactory> table = {
         // {"acListApplicationV3", child<TfrListApplicationV3>},
+        {"acDisables", child<TfrDisablesListForm>},
     };
     return table;
 }
