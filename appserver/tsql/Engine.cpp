@@ -418,7 +418,14 @@ Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
 {
     d->procedures = std::move(procedures);
     registerSqliteExtensions(db);
-    sqlite3_busy_timeout(db, 20000);
+    // Writers from other connections are waited for; a time-out the caller set stays.
+    int current = 0;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        current = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (current <= 0)
+        sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     // "x" must name a column, never fall back to a string literal.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 }

@@ -86,7 +86,11 @@ struct RunResult {
 class Engine {
 public:
     /// Registers the T-SQL functions and collations on the connection.  The databases other
-    /// than the main one must be ATTACHed by the caller under their T-SQL names.
+    /// than the main one must be ATTACHed by the caller under their T-SQL names.  A connection
+    /// without a busy time-out gets kDefaultBusyTimeoutMs, so that writers queue instead of
+    /// failing; one set by the caller is kept.  Double-quoted text on the connection must
+    /// name a column (SQLite's fallback to a string literal is switched off).
+    static constexpr int kDefaultBusyTimeoutMs = 20000;
     Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures);
     ~Engine();
 
