@@ -22,16 +22,19 @@ using namespace zvk;
 
 namespace {
 
-qint64 peakRssKb()
+qint64 statusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray k(key);
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
+qint64 peakRssKb() { return statusKb("VmHWM:"); }
+qint64 rssKb() { return statusKb("VmRSS:"); }
 
 void exec(const QString &sql)
 {
@@ -114,7 +117,8 @@ int main(int argc, char **argv)
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
     }
-    const qint64 rssBefore = peakRssKb();
+    const qint64 rssBefore = rssKb();
+    qint64 rowsKb = 0;
     QElapsedTimer t;
     t.start();
     qint64 fetchMs = 0;
@@ -122,12 +126,12 @@ int main(int argc, char **argv)
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
         fetchMs = t.elapsed();
+        rowsKb = rssKb() - rssBefore;   // the fetched rows, held
         if (f.RecordCount() != families || m.RecordCount() != memberCount) {
             std::fprintf(stderr, "fetched %d families, %d members\n", f.RecordCount(), m.RecordCount());
             return 1;
         }
     }
-    const qint64 rssFetch = peakRssKb();
 
     // The print: fetch, prepare, write the PDF.
     t.restart();
@@ -152,7 +156,8 @@ int main(int argc, char **argv)
     std::printf("print (fetch+prepare+pdf): %.2f x fetch  (goal <= 3.00)\n", totalMs / base);
     std::printf("  prepare              : %.2f x fetch\n", prepareMs / base);
     std::printf("  pdf writing          : %.2f x fetch\n", (totalMs - fetch2Ms - prepareMs) / base);
-    std::printf("peak memory added by fetch: %.1f MB; by print: %.1f MB (%.2f x fetch)\n", (rssFetch - rssBefore) / 1024.0,
-                (rssPrint - rssBefore) / 1024.0, double(rssPrint - rssBefore) / qMax<qint64>(1, rssFetch - rssBefore));
+    std::printf("memory of the fetched rows: 1.00 (baseline, %.1f MB)\n", rowsKb / 1024.0);
+    std::printf("peak memory of the print  : %.2f x rows (%.1f MB above the start)\n",
+                double(rssPrint - rssBefore) / qMax<qint64>(1, rowsKb), (rssPrint - rssBefore) / 1024.0);
     return 0;
 }

@@ -36,6 +36,8 @@ int FontTable::indexOf(const ReportFont &f)
     m_defs.push_back(f);
     m_fonts.push_back(font);
     m_metrics.push_back(std::make_unique<QFontMetricsF>(font));
+    m_widths.emplace_back();
+    m_shaped.emplace_back();
     return int(m_fonts.size() - 1);
 }
 
@@ -45,7 +47,7 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
     const QFontMetricsF &fm = metrics(fontIndex);
     const double width = qMax(1.0, widthMm * kUnitsPerMm);
     const bool multi = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    if (!multi && (!wrap || fm.horizontalAdvance(text) <= width)) {
+    if (!multi && (!wrap || lineWidth(fontIndex, text) <= width)) {
         *lineCount = 1;
         return text;
     }
@@ -76,6 +78,42 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
     }
     *lineCount = int(lines.size());
     return lines.join(QLatin1Char('\n'));
+}
+
+double FontTable::lineWidth(int fontIndex, const QString &line) const
+{
+    QHash<QString, double> &cache = m_widths[size_t(fontIndex)];
+    const auto it = cache.constFind(line);
+    if (it != cache.cend())
+        return it.value();
+    if (cache.size() > 50000)
+        cache.clear();
+    const double w = metrics(fontIndex).horizontalAdvance(line);
+    cache.insert(line, w);
+    return w;
+}
+
+const FontTable::Shaped &FontTable::shaped(int fontIndex, const QString &line) const
+{
+    QHash<QString, Shaped> &cache = m_shaped[size_t(fontIndex)];
+    const auto it = cache.constFind(line);
+    if (it != cache.cend())
+        return it.value();
+    if (cache.size() > 4000)
+        cache.clear();
+    Shaped s;
+    QTextLayout layout(line, font(fontIndex));
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine tl = layout.createLine();
+    if (tl.isValid()) {
+        tl.setPosition(QPointF(0, 0));
+        s.width = tl.naturalTextWidth();
+        s.ascent = tl.ascent();
+    }
+    layout.endLayout();
+    s.runs = layout.glyphRuns();
+    return cache.insert(line, std::move(s)).value();
 }
 
 double FontTable::linesHeight(int fontIndex, int lines) const
@@ -114,10 +152,7 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
         }
         if (t.text.isEmpty())
             continue;
-        if (t.font != currentFont) {
-            currentFont = t.font;
-            p.setFont(fonts.font(currentFont));
-        }
+        currentFont = t.font;
         const QFontMetricsF &fm = fonts.metrics(currentFont);
         const double padX = kPadX * kUnitsPerMm;
         const double padY = kPadY * kUnitsPerMm;
@@ -137,12 +172,16 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
                 end = t.text.size();
             const QString line = t.text.mid(start, end - start);
             start = end + 1;
-            double x = r.left() + padX;
-            if (t.align & (Qt::AlignHCenter | Qt::AlignRight)) {
-                const double w = fm.horizontalAdvance(line);
-                x = (t.align & Qt::AlignRight) ? r.right() - padX - w : r.left() + (r.width() - w) / 2;
+            if (!line.isEmpty()) {
+                const FontTable::Shaped &sh = fonts.shaped(currentFont, line);
+                double x = r.left() + padX;
+                if (t.align & Qt::AlignRight)
+                    x = r.right() - padX - sh.width;
+                else if (t.align & Qt::AlignHCenter)
+                    x = r.left() + (r.width() - sh.width) / 2;
+                for (const QGlyphRun &run : sh.runs)
+                    p.drawGlyphRun(QPointF(x, y - sh.ascent), run);
             }
-            p.drawText(QPointF(x, y), line);
             y += lineStep;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
@@ -37,11 +39,26 @@ public:
     QString layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap, int *lineCount) const;
     /// Height of n lines of the font, in mm.
     double linesHeight(int fontIndex, int lines) const;
+    /// Width of a single line in painting units (1/100 mm), remembered for repeated texts.
+    double lineWidth(int fontIndex, const QString &line) const;
+
+    /// A line shaped once for painting: its glyph runs (origin at the line's top-left) and
+    /// its width and ascent, in painting units.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        double width = 0;
+        double ascent = 0;
+    };
+    /// Shapes a line, remembering recent results: headings and common values repeat on every
+    /// page, and shaping is the dearest part of painting text.
+    const Shaped &shaped(int fontIndex, const QString &line) const;
 
 private:
     std::vector<ReportFont> m_defs;
     std::vector<QFont> m_fonts;
     std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
+    mutable std::vector<QHash<QString, double>> m_widths;
+    mutable std::vector<QHash<QString, Shaped>> m_shaped;
 };
 
 struct PreparedText {
