@@ -72,9 +72,10 @@ struct ColumnPlan {
     bool subtotal = false;
     double sum = 0;
     xlsx::CellStyle style;
+    xlsx::CellFormat format;     // the style, resolved once
+    xlsx::CellFormat dateFormat; // dates in a column of another kind
 };
 
-bool isNumber(const QVariant &v) { return kindOfValue(v) == Kind::Number; }
 
 } // namespace
 
@@ -202,6 +203,13 @@ GridExportResult exportModelToXlsx(const QAbstractItemModel *model, const QStrin
     for (int i = 0; i < plan.size(); ++i)
         sheet.writeString(0, i, plan[i].title, headerStyle);
 
+    for (ColumnPlan &p : plan) {
+        p.format = book.cellFormat(p.style);
+        xlsx::CellStyle ds = p.style;
+        ds.numberFormat = kDateFormat;
+        p.dateFormat = book.cellFormat(ds);
+    }
+
     const int step = qMax(1, rows / 100);
     for (int r = 0; r < rows; ++r) {
         const int out = r + 1;
@@ -209,34 +217,47 @@ GridExportResult exportModelToXlsx(const QAbstractItemModel *model, const QStrin
             ColumnPlan &p = plan[i];
             if (!p.hasValue) {
                 if (!p.style.numberFormat.isEmpty())
-                    sheet.writeBlank(out, i, p.style);
+                    sheet.writeBlank(out, i, p.format);
                 continue;
             }
             const QModelIndex idx = model->index(r, p.modelColumn);
+            if (p.kind == Kind::Text) {
+                // Text as the grid shows it (legacy columns of a DataSetModel are converted);
+                // an empty text leaves the cell empty.
+                QString text = idx.data(Qt::DisplayRole).toString();
+                if (text.isEmpty()) {
+                    sheet.writeBlank(out, i, p.format);
+                    continue;
+                }
+                if (options.convertToUtf8)
+                    text = fnGeoToUnicode(text);
+                sheet.writeString(out, i, text, p.format);
+                continue;
+            }
             const QVariant v = idx.data(options.rawRole);
             if (isNullValue(v)) {
                 if (!p.style.numberFormat.isEmpty())
-                    sheet.writeBlank(out, i, p.style);
+                    sheet.writeBlank(out, i, p.format);
                 continue;
             }
-            const Kind vk = kindOfValue(v);
-            if (p.kind == Kind::Text || vk == Kind::Text || vk == Kind::Other) {
-                // Text as the grid shows it (legacy columns of a DataSetModel are converted).
-                QString text = p.kind == Kind::Text || vk == Kind::Other ? idx.data(Qt::DisplayRole).toString()
-                                                                        : v.toString();
-                if (options.convertToUtf8)
-                    text = fnGeoToUnicode(text);
-                sheet.writeString(out, i, text, p.style);
-            } else if (vk == Kind::Date) {
-                const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
-                xlsx::CellStyle ds = p.style;
-                ds.numberFormat = kDateFormat;
-                sheet.writeDate(out, i, d, ds);
-            } else {
+            switch (kindOfValue(v)) {
+            case Kind::Date:
+                sheet.writeDate(out, i, v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date(),
+                                p.dateFormat);
+                break;
+            case Kind::Number: {
                 const double num = v.toDouble();
                 if (p.subtotal)
                     p.sum += num;
-                sheet.writeNumber(out, i, num, p.style);
+                sheet.writeNumber(out, i, num, p.format);
+                break;
+            }
+            default: {
+                QString text = v.typeId() == QMetaType::QString ? v.toString() : idx.data(Qt::DisplayRole).toString();
+                if (options.convertToUtf8)
+                    text = fnGeoToUnicode(text);
+                sheet.writeString(out, i, text, p.format);
+            }
             }
         }
         if (options.progress && (r % step == 0))

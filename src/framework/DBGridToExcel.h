@@ -18,14 +18,14 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 
 #include <functional>
 
 class QAbstractItemModel;
-class QProgressBar;
-class QTableView;
 
 namespace zvk {
 

@@ -63,9 +63,40 @@ bool Worksheet::writeString(int row, int col, const QString &text, const CellSty
 {
     if (!m_sheet)
         return false;
+    return writeString(row, col, text, m_book->cellFormat(style));
+}
+
+bool Worksheet::writeString(int row, int col, const QString &text, CellFormat format)
+{
+    if (!m_sheet)
+        return false;
     const QByteArray utf8 = (text.size() > kMaxCellText ? text.left(kMaxCellText) : text).toUtf8();
-    return check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(),
-                                        m_book->format(style)));
+    return check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(), format.m_f));
+}
+
+bool Worksheet::writeNumber(int row, int col, double value, CellFormat format)
+{
+    if (!m_sheet)
+        return false;
+    return check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(col), value, format.m_f));
+}
+
+bool Worksheet::writeDate(int row, int col, const QDate &date, CellFormat format)
+{
+    if (!m_sheet)
+        return false;
+    lxw_datetime d{};
+    d.year = date.year();
+    d.month = date.month();
+    d.day = date.day();
+    return check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(col), &d, format.m_f));
+}
+
+bool Worksheet::writeBlank(int row, int col, CellFormat format)
+{
+    if (!m_sheet)
+        return false;
+    return check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(col), format.m_f));
 }
 
 bool Worksheet::writeNumber(int row, int col, double value, const CellStyle &style)

@@ -36,6 +36,18 @@ size_t qHash(const CellStyle &s, size_t seed = 0);
 
 class Workbook;
 
+/// A workbook format resolved once from a CellStyle, for writing many cells without looking
+/// the style up each time.  Valid while its workbook is open; the default is the plain format.
+class CellFormat {
+public:
+    CellFormat() = default;
+private:
+    friend class Workbook;
+    friend class Worksheet;
+    explicit CellFormat(lxw_format *f) : m_f(f) {}
+    lxw_format *m_f = nullptr;
+};
+
 /// A worksheet of a Workbook; a cheap handle, valid while its workbook is open.
 class Worksheet {
 public:
@@ -52,6 +64,12 @@ public:
                       const CellStyle &style = {});
     /// An empty cell that still carries a style.
     bool writeBlank(int row, int col, const CellStyle &style);
+    // The same with a resolved format (Workbook::cellFormat), for large exports.
+    bool writeString(int row, int col, const QString &text, CellFormat format);
+    bool writeNumber(int row, int col, double value, CellFormat format);
+    bool writeDate(int row, int col, const QDate &date, CellFormat format);
+    bool writeBlank(int row, int col, CellFormat format);
+
     bool setAutoFilter(int firstRow, int firstCol, int lastRow, int lastCol);
     bool setColumnWidth(int firstCol, int lastCol, double width);
 
@@ -82,6 +100,9 @@ public:
 
     /// Adds a worksheet; name empty gives "Sheet1", "Sheet2", ...
     Worksheet addWorksheet(const QString &name = QString());
+
+    /// The workbook format of a style (created on first use).
+    CellFormat cellFormat(const CellStyle &style) { return CellFormat(format(style)); }
 
     /// Writes the file.  False (with errorText()) when anything failed on the way.
     bool close();
