@@ -3,9 +3,11 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSaveFile>
 
 #include <sqlite3.h>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zvk::schema {
@@ -48,6 +50,28 @@ void writeFamiliesTsv(const QString &path)
         throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
 }
 
+// Drops the explicitly created indexes of every database and returns the statements that
+// recreate them (schema-qualified).
+QStringList dropSecondaryIndexes(detail::Connection &db)
+{
+    QStringList recreate;
+    for (const QString &name : databaseNames()) {
+        const QString schema = name == databaseNames().first() ? QStringLiteral("main") : name;
+        const QList<QStringList> rows = db.rows(
+            QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'index' AND sql IS NOT NULL").arg(schema));
+        for (const QStringList &r : rows) {
+            QString sql = r.at(1);
+            const QString prefix = QStringLiteral("CREATE INDEX ");
+            if (!sql.startsWith(prefix, Qt::CaseInsensitive))
+                continue; // unique indexes stay: they guard the load itself
+            sql.replace(0, prefix.size(), prefix + schema + QLatin1Char('.'));
+            db.exec(QStringLiteral("DROP INDEX %1.\"%2\"").arg(schema, r.at(0)));
+            recreate << sql;
+        }
+    }
+    return recreate;
+}
+
 } // namespace
 
 QList<DemoUser> generateDemoData(const QString &dataDir, int scale, quint32 seed)
@@ -75,19 +99,32 @@ QList<DemoUser> generateDemoData(const QString &dataDir, int scale, quint32 seed
     buildModel(ctx);
 
     // Bulk load: one transaction; durability is irrelevant until it commits.
-    for (const QString &name : databaseNames())
-        db.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(name == databaseNames().first() ? QStringLiteral("main") : name));
+    for (const QString &name : databaseNames()) {
+        const QString schema = name == databaseNames().first() ? QStringLiteral("main") : name;
+        db.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(schema));
+        db.exec(QStringLiteral("PRAGMA %1.cache_size = -%2").arg(schema).arg(name == databaseNames().first() ? 262144 : 16384));
+    }
+    db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        // Secondary indexes are built once after the load, which is much cheaper than
+        // maintaining them row by row.
+        const QStringList indexes = dropSecondaryIndexes(db);
         for (const Group &g : kGroups) {
             try {
+                QElapsedTimer timer;
+                timer.start();
                 g.write(ctx);
+                if (qEnvironmentVariableIsSet("ZVK_DEMO_TIMING"))
+                    std::fprintf(stderr, "demo data: %s %lld ms\n", g.name, timer.elapsed());
             } catch (const std::exception &e) {
                 throw std::runtime_error(QStringLiteral("demo data, %1: %2")
                                              .arg(QString::fromLatin1(g.name), QString::fromUtf8(e.what()))
                                              .toStdString());
             }
         }
+        for (const QString &sql : indexes)
+            db.exec(sql);
         db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         try {

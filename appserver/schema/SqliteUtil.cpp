@@ -29,7 +29,7 @@ namespace {
 Connection::Connection(const QString &file)
 {
     const QByteArray path = file.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -80,6 +80,28 @@ QStringList Connection::tableNames(const QString &schema)
     return names;
 }
 
+QList<QStringList> Connection::rows(const QString &sql)
+{
+    QList<QStringList> out;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        fail(m_db, sql);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            row << (v ? QString::fromUtf8(v) : QString());
+        }
+        out << row;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(m_db, sql);
+    return out;
+}
+
 void execOn(sqlite3 *db, const QString &sql)
 {
     char *err = nullptr;
@@ -91,11 +113,50 @@ void execOn(sqlite3 *db, const QString &sql)
     }
 }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss.zzz" without the locale machinery of QDateTime::toString (the demo
+// generator formats millions of values).
+QByteArray formatStored(const QDate &d, const QTime &t)
+{
+    char buf[23];
+    auto put = [&buf](int pos, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            buf[pos + i] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, d.year(), 4);
+    buf[4] = '-';
+    put(5, d.month(), 2);
+    buf[7] = '-';
+    put(8, d.day(), 2);
+    buf[10] = ' ';
+    put(11, t.hour(), 2);
+    buf[13] = ':';
+    put(14, t.minute(), 2);
+    buf[16] = ':';
+    put(17, t.second(), 2);
+    buf[19] = '.';
+    put(20, t.msec(), 3);
+    return QByteArray(buf, 23);
+}
+
+QByteArray storedUtf8(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        return d.isValid() ? formatStored(d, QTime(0, 0)) : QByteArray();
+    }
+    const QDateTime dt = value.toDateTime();
+    return dt.isValid() ? formatStored(dt.date(), dt.time()) : QByteArray();
+}
+
+} // namespace
+
 QString storedDateTime(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
-    return zvk::dateTimeToText(value.toDateTime());
+    return QString::fromLatin1(storedUtf8(value));
 }
 
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
@@ -148,8 +209,9 @@ void Statement::bindAndStep(const QVariant *values, int count)
                 break;
             case QMetaType::QDate:
             case QMetaType::QDateTime: {
-                const QByteArray t = storedDateTime(v).toUtf8();
-                rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                const QByteArray t = storedUtf8(v);
+                rc = t.isEmpty() ? sqlite3_bind_null(m_stmt, idx)
+                                 : sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QByteArray: {

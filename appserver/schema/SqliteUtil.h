@@ -28,6 +28,8 @@ public:
     /// The first column of the first row as an integer (0 when there is no row).
     qint64 scalar(const QString &sql);
     QStringList tableNames(const QString &schema = QStringLiteral("main"));
+    /// Every row of a query without parameters, each value as text (NULL as a null QString).
+    QList<QStringList> rows(const QString &sql);
 
 private:
     sqlite3 *m_db = nullptr;

@@ -1,7 +1,0 @@
-#include "DemoModel.h"
-namespace zvk::schema::demo {
-void writeGenerations(Context &) {}
-void writeFieldWork(Context &) {}
-void writeCorrections(Context &) {}
-void writeOutsideSources(Context &) {}
-}
