@@ -45,6 +45,8 @@ public:
     virtual QString name() const = 0;
     /// Opens a new connection.  Throws DatabaseError.
     virtual std::unique_ptr<Connection> connect() = 0;
+    /// Makes the statements running now fail soon (at shutdown); any thread may call it.
+    virtual void interruptAll() {}
 };
 
 /// Connections shared by the request threads.  A thread borrows one for one call; connections

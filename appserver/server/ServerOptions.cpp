@@ -26,6 +26,8 @@ QString serverUsage()
         "  --idle-timeout MINUTES   end a session after this long without a call (default 600)\n"
         "  --max-body MB            largest request body accepted (default 32)\n"
         "  --busy-timeout MS        how long a write waits for another one (default 30000)\n"
+        "  --shutdown-grace S       at SIGTERM/SIGINT, running calls get S seconds before they are\n"
+        "                           interrupted and rolled back (default 5)\n"
         "  --config FILE            read the settings above from an INI file ([General] name=value)\n"
         "  --help                   show this text\n");
 }
@@ -86,6 +88,7 @@ bool apply(ServerOptions &o, const QString &name, const QString &value, QString 
     else if (name == u"threads") return parseInt(name, value, 1, 1024, o.threads, error);
     else if (name == u"idle-timeout") return parseInt(name, value, 1, 100000, o.idleTimeoutMinutes, error);
     else if (name == u"busy-timeout") return parseInt(name, value, 0, 3600000, o.busyTimeoutMs, error);
+    else if (name == u"shutdown-grace") return parseInt(name, value, 0, 3600, o.shutdownGraceSeconds, error);
     else if (name == u"max-body") {
         if (!parseInt(name, value, 1, 2047, n, error))
             return false;
@@ -103,7 +106,7 @@ const QStringList kValued{QStringLiteral("data"), QStringLiteral("listen"), QStr
                           QStringLiteral("log-statements"), QStringLiteral("log"), QStringLiteral("backend"),
                           QStringLiteral("odbc"), QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
                           QStringLiteral("threads"), QStringLiteral("idle-timeout"), QStringLiteral("busy-timeout"),
-                          QStringLiteral("max-body"), QStringLiteral("config")};
+                          QStringLiteral("max-body"), QStringLiteral("shutdown-grace"), QStringLiteral("config")};
 
 } // namespace
 
@@ -152,8 +155,8 @@ ParsedOptions parseServerOptions(const QStringList &arguments)
             out.error = QStringLiteral("cannot read the settings file %1").arg(configFile);
             return out;
         }
+        // QSettings reads the keys of the [General] section as top-level keys.
         QSettings ini(configFile, QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("General"));
         for (const QString &key : ini.childKeys()) {
             // An unquoted value with commas reads as a list: put it back together.
             const QVariant v = ini.value(key);

@@ -6,9 +6,18 @@
 #include <QElapsedTimer>
 #include <sqlite3.h>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace zvk::server {
+
+// The open handles, so that shutdown can interrupt what runs on them.
+struct SqliteBackend::LiveConnections {
+    std::mutex mutex;
+    std::set<sqlite3 *> handles;
+    bool stopping = false;
+};
 
 namespace {
 
@@ -45,12 +54,20 @@ bool isBusyMessage(const char *what)
 
 class SqliteConnection : public Connection {
 public:
-    SqliteConnection(sqlite3 *db, std::shared_ptr<const tsql::ProcedureRegistry> procs, int busyTimeoutMs)
-        : m_db(db), m_engine(std::make_unique<tsql::Engine>(db, std::move(procs))), m_busyTimeoutMs(busyTimeoutMs)
+    SqliteConnection(sqlite3 *db, std::shared_ptr<const tsql::ProcedureRegistry> procs, int busyTimeoutMs,
+                     std::shared_ptr<SqliteBackend::LiveConnections> live)
+        : m_db(db), m_engine(std::make_unique<tsql::Engine>(db, std::move(procs))), m_busyTimeoutMs(busyTimeoutMs),
+          m_live(std::move(live))
     {
+        std::lock_guard lock(m_live->mutex);
+        m_live->handles.insert(m_db);
     }
     ~SqliteConnection() override
     {
+        {
+            std::lock_guard lock(m_live->mutex);
+            m_live->handles.erase(m_db);
+        }
         m_engine.reset();
         sqlite3_close_v2(m_db);
     }
@@ -68,7 +85,7 @@ public:
                 tsql::RunResult r = m_engine->run(text, params);
                 return CallResult{std::move(r.rows), r.rowsAffected};
             } catch (const std::exception &e) {
-                if (!isBusyMessage(e.what()) || clock.elapsed() >= m_busyTimeoutMs)
+                if (!isBusyMessage(e.what()) || clock.elapsed() >= m_busyTimeoutMs || stopping())
                     throw DatabaseError(QString::fromUtf8(e.what()));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -77,15 +94,22 @@ public:
     }
 
 private:
+    bool stopping() const
+    {
+        std::lock_guard lock(m_live->mutex);
+        return m_live->stopping;
+    }
+
     sqlite3 *m_db;
     std::unique_ptr<tsql::Engine> m_engine;
     int m_busyTimeoutMs;
+    std::shared_ptr<SqliteBackend::LiveConnections> m_live;
 };
 
 } // namespace
 
 SqliteBackend::SqliteBackend(Options options, std::shared_ptr<const tsql::ProcedureRegistry> procedures)
-    : m_options(std::move(options)), m_procedures(std::move(procedures))
+    : m_options(std::move(options)), m_live(std::make_shared<LiveConnections>()), m_procedures(std::move(procedures))
 {
     sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
     // Without a schema name the journal mode of every attached database changes too.
@@ -104,11 +128,19 @@ std::unique_ptr<Connection> SqliteBackend::connect()
 {
     sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
     try {
-        return std::make_unique<SqliteConnection>(db, m_procedures, m_options.busyTimeoutMs);
+        return std::make_unique<SqliteConnection>(db, m_procedures, m_options.busyTimeoutMs, m_live);
     } catch (const std::exception &e) {
         sqlite3_close_v2(db);
         throw DatabaseError(QString::fromUtf8(e.what()));
     }
+}
+
+void SqliteBackend::interruptAll()
+{
+    std::lock_guard lock(m_live->mutex);
+    m_live->stopping = true;
+    for (sqlite3 *db : m_live->handles)
+        sqlite3_interrupt(db);
 }
 
 } // namespace zvk::server

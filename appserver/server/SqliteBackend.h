@@ -25,9 +25,13 @@ public:
 
     QString name() const override { return QStringLiteral("sqlite"); }
     std::unique_ptr<Connection> connect() override;
+    void interruptAll() override;
+
+    struct LiveConnections;
 
 private:
     Options m_options;
+    std::shared_ptr<LiveConnections> m_live;
     std::shared_ptr<const tsql::ProcedureRegistry> m_procedures;
 };
 

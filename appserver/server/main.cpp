@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -109,13 +111,26 @@ int main(int argc, char **argv)
     if (!http.bind(&error))
         return fail(log, error);
 
-    std::atomic<bool> finished{false};
+    // On a stop signal: no new requests; those running get a few seconds to finish, then
+    // their statements are interrupted (their transactions roll back).
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool finished = false;
     std::thread signalThread([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        if (!finished)
-            log.info(QStringLiteral("signal %1: stopping").arg(sig));
+        {
+            std::lock_guard lock(stopMutex);
+            if (finished)
+                return;
+        }
+        log.info(QStringLiteral("signal %1: stopping").arg(sig));
         http.stop();
+        std::unique_lock lock(stopMutex);
+        if (!stopped.wait_for(lock, std::chrono::seconds(o.shutdownGraceSeconds), [&] { return finished; })) {
+            log.warning(QStringLiteral("interrupting the statements still running"));
+            backend->interruptAll();
+        }
     });
 
     log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads)")
@@ -124,7 +139,11 @@ int main(int argc, char **argv)
                  .arg(backend->name())
                  .arg(o.threads));
     const bool ok = http.run();
-    finished = true;
+    {
+        std::lock_guard lock(stopMutex);
+        finished = true;
+    }
+    stopped.notify_all();
     pthread_kill(signalThread.native_handle(), SIGTERM); // wakes the signal thread if still waiting
     signalThread.join();
     log.info(QStringLiteral("stopped"));

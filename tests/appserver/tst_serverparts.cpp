@@ -1,0 +1,239 @@
+// The server's pure parts: marker rewriting for ODBC, result-set encoding, column naming,
+// sessions and the command line.
+
+#include "NamedMarkers.h"
+#include "Protocol.h"
+#include "ResultEncoder.h"
+#include "ServerOptions.h"
+#include "Sessions.h"
+
+#include <QCborValue>
+#include <QtTest>
+
+using namespace zvk;
+using namespace zvk::server;
+
+class TestServerParts : public QObject {
+    Q_OBJECT
+private slots:
+    void positionalMarkers_data();
+    void positionalMarkers();
+    void bindInOrderRepeatsAndRejectsMissing();
+    void encoderMatchesProtocol();
+    void uniqueColumnNames_data();
+    void uniqueColumnNames();
+    void sessionsExpireWhenIdle();
+    void tokensAreRandomAndLong();
+    void options_data();
+    void options();
+    void optionsFromConfigFile();
+};
+
+void TestServerParts::positionalMarkers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("plain") << "select * from APPLICATIONS_V3 where REC_ID=:REC_ID"
+                           << "select * from APPLICATIONS_V3 where REC_ID=?" << QStringList{"REC_ID"};
+    QTest::newRow("repeated name binds again")
+        << "SELECT FID FROM A where FID=:FID union SELECT FID FROM B where FID=:FID"
+        << "SELECT FID FROM A where FID=? union SELECT FID FROM B where FID=?" << QStringList{"FID", "FID"};
+    QTest::newRow("bracketed names")
+        << "INSERT INTO [QUZO_SCORE]([FID], [SCORE],[CUT_DATE]) VALUES(:[FID],:[SCORE],:[CUT_DATE])"
+        << "INSERT INTO [QUZO_SCORE]([FID], [SCORE],[CUT_DATE]) VALUES(?,?,?)"
+        << QStringList{"[FID]", "[SCORE]", "[CUT_DATE]"};
+    QTest::newRow("bracketed name with blank and hash")
+        << "VALUES(:[reg#],:[kiTxvis_#])" << "VALUES(?,?)" << QStringList{"[reg#]", "[kiTxvis_#]"};
+    QTest::newRow("exec list") << "exec [dbo].[PR_ADD_FIDS_FOR_DELETE_ALL] :rec_id, :fid, :COMMENT"
+                               << "exec [dbo].[PR_ADD_FIDS_FOR_DELETE_ALL] ?, ?, ?"
+                               << QStringList{"rec_id", "fid", "COMMENT"};
+    QTest::newRow("colon inside a literal") << "select * from T where X = '10:30' and Y=:Y"
+                                            << "select * from T where X = '10:30' and Y=?" << QStringList{"Y"};
+    QTest::newRow("doubled quote inside a literal") << "select N'it''s :NOT' + :A" << "select N'it''s :NOT' + ?"
+                                                    << QStringList{"A"};
+    QTest::newRow("colon inside a bracket name") << "select [a:b] from T where C=:C" << "select [a:b] from T where C=?"
+                                                 << QStringList{"C"};
+    QTest::newRow("double-quoted name") << "select \"x:y\" from T" << "select \"x:y\" from T" << QStringList{};
+    QTest::newRow("line comment") << "select 1 -- :NOT here\nwhere A=:A" << "select 1 -- :NOT here\nwhere A=?"
+                                  << QStringList{"A"};
+    QTest::newRow("nested block comment") << "select /* a /* :NOT */ :NOT2 */ :A" << "select /* a /* :NOT */ :NOT2 */ ?"
+                                          << QStringList{"A"};
+    QTest::newRow("double colon kept") << "select a::b, :A" << "select a::b, ?" << QStringList{"A"};
+    QTest::newRow("lone colon kept") << "select ': ' + x :" << "select ': ' + x :" << QStringList{};
+    QTest::newRow("unterminated literal") << "select ':A" << "select ':A" << QStringList{};
+    QTest::newRow("Georgian text untouched") << QString::fromUtf8("select N'გარდაცვალება:' , :PID")
+                                             << QString::fromUtf8("select N'გარდაცვალება:' , ?") << QStringList{"PID"};
+}
+
+void TestServerParts::positionalMarkers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, names);
+    const PositionalText p = toPositionalMarkers(text);
+    QCOMPARE(p.text, expected);
+    QCOMPARE(p.names, names);
+}
+
+void TestServerParts::bindInOrderRepeatsAndRejectsMissing()
+{
+    const ParamList params{makeParam("fid", QString("000000000001")), makeParam("[CUT_DATE]", QDate(2019, 3, 17))};
+    const ParamList bound = bindInOrder({"FID", "[cut_date]", "FID"}, params);
+    QCOMPARE(bound.size(), 3);
+    QCOMPARE(bound[0].value.toString(), QString("000000000001"));
+    QCOMPARE(bound[1].value.toDate(), QDate(2019, 3, 17));
+    QCOMPARE(bound[2].value.toString(), QString("000000000001"));
+    try {
+        bindInOrder({"FID", "PID"}, params);
+        QFAIL("a marker without a value must be rejected");
+    } catch (const std::invalid_argument &e) {
+        QVERIFY(QString::fromUtf8(e.what()).contains("PID"));
+    }
+}
+
+void TestServerParts::encoderMatchesProtocol()
+{
+    ResultSet rs;
+    rs.columns = {{"REC_ID", ValueType::Int}, {"SCORE", ValueType::Float}, {"NAME", ValueType::Text},
+                  {"DOC_DATE", ValueType::Date}, {"OP_DATE", ValueType::DateTime}, {"DATA", ValueType::Bytes},
+                  {"FLAG", ValueType::Int}};
+    rs.rows.append({qint64(1), 57000.5, QString::fromUtf8("ÀÁÂ ანა"), QDate(2019, 3, 17),
+                    QDateTime(QDate(2019, 3, 17), QTime(13, 5, 7, 123)), QByteArray("\x00\x01", 2), true});
+    rs.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 7});
+    rs.rows.append({qint64(-9007199254740993LL), -0.25, QString(), QDate(1900, 1, 1),
+                    QDateTime(QDate(2006, 7, 1), QTime(0, 0)), QByteArray(), int(3)});
+
+    const QByteArray streamed = encodeResultSet(rs);
+    const QByteArray reference = protocol::encodeResultSet(rs).toCborValue().toCbor();
+    QCOMPARE(streamed.toHex(), reference.toHex());
+
+    const ResultSet back = protocol::decodeResultSet(QCborValue::fromCbor(streamed));
+    QCOMPARE(back.rows.size(), 3);
+    QCOMPARE(back.rows[0][6].toLongLong(), 1LL); // bool travels as 0/1
+    QCOMPARE(back.rows[1][0], QVariant());
+
+    QCOMPARE(protocol::decodeResultSet(QCborValue::fromCbor(encodeResultSet(ResultSet()))).columns.size(), 0);
+}
+
+void TestServerParts::uniqueColumnNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("distinct") << QStringList{"A", "B"} << QStringList{"A", "B"};
+    QTest::newRow("two and three") << QStringList{"REC_ID", "FID", "REC_ID", "rec_id"}
+                                   << QStringList{"REC_ID", "FID", "REC_ID_1", "rec_id_2"};
+    QTest::newRow("suffix already taken") << QStringList{"X", "X_1", "X"} << QStringList{"X", "X_1", "X_2"};
+}
+
+void TestServerParts::uniqueColumnNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QList<Column> cols;
+    for (const QString &n : names)
+        cols.append({n, ValueType::Text});
+    makeColumnNamesUnique(cols);
+    QStringList got;
+    for (const Column &c : cols)
+        got.append(c.name);
+    QCOMPARE(got, expected);
+}
+
+void TestServerParts::sessionsExpireWhenIdle()
+{
+    qint64 now = 1000;
+    SessionStore store(60000, [&now] { return now; });
+    const QString a = store.create({91, "ADMIN"});
+    const QString b = store.create({268, "USER2"});
+    QVERIFY(a != b);
+
+    now += 59000;
+    QVERIFY(store.touch(a)); // use keeps a session alive
+    now += 59000;
+    QCOMPARE(store.touch(a)->userId, 91);
+    QVERIFY(!store.touch(b)); // idle for 118 s: gone
+
+    store.remove(a);
+    QVERIFY(!store.touch(a));
+    QVERIFY(!store.touch(QString()));
+    QVERIFY(!store.touch("not-a-token"));
+}
+
+void TestServerParts::tokensAreRandomAndLong()
+{
+    SessionStore store(60000);
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QString t = store.create({1, "U"});
+        QCOMPARE(t.size(), 64); // 32 random bytes as hex
+        QVERIFY(!seen.contains(t));
+        seen.insert(t);
+    }
+}
+
+void TestServerParts::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 211;
+    QTest::newRow("demo") << QStringList{"--data", "/tmp/x", "--listen", "127.0.0.1:8211", "--demo", "--scale", "50"}
+                          << true << "127.0.0.1" << 8211;
+    QTest::newRow("equals form") << QStringList{"--listen=0.0.0.0:9000"} << true << "0.0.0.0" << 9000;
+    QTest::newRow("ipv6") << QStringList{"--listen", "[::1]:8211"} << true << "::1" << 8211;
+    QTest::newRow("bad port") << QStringList{"--listen", "127.0.0.1:99999"} << false << "" << 0;
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << false << "" << 0;
+    QTest::newRow("cert without key") << QStringList{"--tls-cert", "c.pem"} << false << "" << 0;
+    QTest::newRow("odbc without connection") << QStringList{"--backend", "odbc"} << false << "" << 0;
+    QTest::newRow("unknown backend") << QStringList{"--backend", "mysql"} << false << "" << 0;
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << false << "" << 0;
+    QTest::newRow("missing value") << QStringList{"--data"} << false << "" << 0;
+    QTest::newRow("zero threads") << QStringList{"--threads", "0"} << false << "" << 0;
+}
+
+void TestServerParts::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    qunsetenv("ZVK_ODBC");
+    const ParsedOptions p = parseServerOptions(args);
+    QCOMPARE(p.error.isEmpty(), ok);
+    if (ok) {
+        QCOMPARE(p.options.host, host);
+        QCOMPARE(p.options.port, port);
+    }
+}
+
+void TestServerParts::optionsFromConfigFile()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("server.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nlisten=127.0.0.1:9100\nthreads=4\nbackend=odbc\n"
+                "odbc=\"DRIVER=FreeTDS;SERVER=db;UID=zvk;PWD=secret\"\n");
+    }
+    qunsetenv("ZVK_ODBC");
+    ParsedOptions p = parseServerOptions({"--config", ini});
+    QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+    QCOMPARE(p.options.port, 9100);
+    QCOMPARE(p.options.threads, 4);
+    QCOMPARE(p.options.backend, QString("odbc"));
+    QCOMPARE(p.options.odbcConnection, QString("DRIVER=FreeTDS;SERVER=db;UID=zvk;PWD=secret"));
+
+    // The command line wins over the file.
+    p = parseServerOptions({"--config", ini, "--threads", "8"});
+    QCOMPARE(p.options.threads, 8);
+
+    QVERIFY(!parseServerOptions({"--config", dir.filePath("missing.ini")}).error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestServerParts)
+#include "tst_serverparts.moc"
