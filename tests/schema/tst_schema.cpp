@@ -506,6 +506,87 @@ private slots:
         QVERIFY(db.value(QStringLiteral("SELECT COUNT(*) FROM ZIP_CODE_VILLAGES_2")).toInt() > 0);
     }
 
+    // What the registers' checks and filters rely on in the demo data: each query counts
+    // rows and must find some (or, for the "none" rows, none).
+    void demoDataFacts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("expectRows");
+        const auto some = [](const char *name, const char *sql) { QTest::newRow(name) << QString::fromUtf8(sql) << true; };
+        const auto none = [](const char *name, const char *sql) { QTest::newRow(name) << QString::fromUtf8(sql) << false; };
+        // Identifiers
+        none("FIDs have 12 digits", "SELECT COUNT(*) FROM FAMILY_DATA WHERE length(FID) <> 12 OR FID GLOB '*[^0-9]*'");
+        none("PIDs have 11 digits", "SELECT COUNT(*) FROM FAMILY_DATA_PERSONS WHERE length(PASS_ID) <> 11 OR PASS_ID GLOB '*[^0-9]*'");
+        none("PIDs are unique", "SELECT COUNT(*) FROM (SELECT PASS_ID FROM FAMILY_DATA_PERSONS GROUP BY PASS_ID HAVING COUNT(*) > 1)");
+        none("family ZIP codes are known", "SELECT COUNT(*) FROM FAMILY_DATA F WHERE NOT EXISTS (SELECT 1 FROM ZIP_CODE_CITYS_2 Z WHERE Z.ZIP_CODE = F.ZIP_CODE)");
+        none("family districts are departments", "SELECT COUNT(*) FROM FAMILY_DATA F WHERE NOT EXISTS (SELECT 1 FROM DEPTS D WHERE D.DEPT_ID = F.REGION_ID AND D.IS_DEPT = 1)");
+        // Dates: stored text form, and rows for the default "yesterday .. tomorrow" filter
+        none("dates in the stored form", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE BIRTH_DATE NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] 00:00:00.000' OR REC_DATE NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]'");
+        some("applications entered today", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE substr(REC_DATE, 1, 10) = date('now', 'localtime')");
+        some("applications entered yesterday", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE substr(REC_DATE, 1, 10) = date('now', 'localtime', '-1 day')");
+        some("declarations V3 of the last two days", "SELECT COUNT(*) FROM DECLARATIONS_V3 WHERE REC_DATE >= date('now', 'localtime', '-1 day')");
+        some("suspensions of the last two days", "SELECT COUNT(*) FROM SOCIALS_PRN_WITHOUT_PRC WHERE REC_DATE >= date('now', 'localtime', '-1 day')");
+        some("acts of the last two days", "SELECT COUNT(*) FROM SOCIAL_AGENT_CERILOBITI_AQTI WHERE OP_DATE >= date('now', 'localtime', '-1 day')");
+        // Encodings: application V3 names in Unicode, older tables legacy
+        some("application V3 names in Unicode", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FIRST_NAME GLOB '*[ა-ჰ]*'");
+        none("family data names legacy", "SELECT COUNT(*) FROM FAMILY_DATA_PERSONS WHERE FIRST_NAME GLOB '*[ა-ჰ]*' OR LAST_NAME GLOB '*[ა-ჰ]*'");
+        none("region names legacy", "SELECT COUNT(*) FROM DEPTS WHERE DESCRIP GLOB '*[ა-ჰ]*'");
+        // Members belong to existing rows and match the family size
+        none("application members have their application", "SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM APPLICATIONS_V3 A WHERE A.REC_ID = M.REC_ID)");
+        none("member count of applications", "SELECT COUNT(*) FROM APPLICATIONS_V3 A WHERE A.FAMILY_MEMBER <> (SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M WHERE M.REC_ID = A.REC_ID)");
+        none("declaration V3 members have their declaration", "SELECT COUNT(*) FROM DECLARATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM DECLARATIONS_V3 D WHERE D.REC_ID = M.REC_ID)");
+        some("declarations V3 have members", "SELECT COUNT(*) FROM DECLARATIONS_V3 D WHERE EXISTS (SELECT 1 FROM DECLARATIONS_V3_FAMILY_MEMBERS M WHERE M.REC_ID = D.REC_ID)");
+        none("printed V3 members have their row", "SELECT COUNT(*) FROM PRINTEDAPPLICATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM PRINTEDAPPLICATIONS_V3 P WHERE P.REC_ID = M.REC_ID)");
+        none("printed control members have their row", "SELECT COUNT(*) FROM PRINTED_NEW_201503_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM PRINTED_NEW_201503 P WHERE P.REC_ID = M.REC_ID)");
+        some("authorised and open applications", "SELECT (SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE REC_STATE = 100) * (SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE REC_STATE = 0)");
+        some("refused archive applications", "SELECT COUNT(*) FROM APPLICATIONS_V3_ARC A INNER JOIN APPLICATIONS_V3_FAMILY_MEMBERS_ARC M ON M.REC_ID = A.REC_ID WHERE A.STATE <> 0 AND M.PERSON_STATE <> 0");
+        // The documented families
+        some("100000000001 open application today", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '100000000001' AND REC_STATE = 0 AND substr(REC_DATE, 1, 10) = date('now', 'localtime')");
+        some("100000000002 authorised application", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '100000000002' AND REC_STATE = 100");
+        some("100000000002 registered, not assigned", "SELECT COUNT(*) FROM SOCIALS_PRN P WHERE FID = '100000000002' AND NOT EXISTS (SELECT 1 FROM SOCIAL_PRC C WHERE C.FID = P.FID)");
+        some("100000000003 archived declarations with members", "SELECT (SELECT COUNT(*) FROM DECLARATIONS_ARC D INNER JOIN DECLARATION_FAMILY_ARC F ON F.DID = D.REC_ID WHERE D.FID = '100000000003') * (SELECT COUNT(*) FROM DECLARATIONS_V2_ARC D INNER JOIN DECLARATION_FAMILY_V2_ARC F ON F.DID = D.REC_ID WHERE D.FID = '100000000003') * (SELECT COUNT(*) FROM DECLARATIONS_V3_ARC D INNER JOIN DECLARATION_FAMILY_V3_ARC F ON F.DID = D.REC_ID WHERE D.FID = '100000000003')");
+        some("100000000003 open pause", "SELECT COUNT(*) FROM SOCIAL_STOPS_AND_PAUSES WHERE FID = '100000000003' AND ACTION_TYPE = 0 AND RESTORE_DATE IS NULL");
+        some("100000000004 restorable stop 031", "SELECT COUNT(*) FROM SOCIAL_STOPS_AND_PAUSES WHERE FID = '100000000004' AND ACTION_TYPE = 1 AND STATE = 0 AND STOP_CODE = '031' AND PID IS NULL");
+        some("100000000004 in the generations of 2015-05-25", "SELECT COUNT(*) FROM PRINTEDAPPLICATIONS WHERE FID = '100000000004' AND [DATE] = '2015-05-25 11:00:00.000'");
+        some("100000000005 benefit rows", "SELECT COUNT(*) FROM ORVEK2005_BANK.SOCIAL_PRC_BANK_NEW_DETAIL_BENEFITS WHERE FID = '100000000005'");
+        // Allowance, checks and field work
+        some("receivers and other members", "SELECT COUNT(*) FROM SOCIAL_PRC_DETAILS A INNER JOIN SOCIAL_PRC_DETAILS B ON B.REC_ID = A.REC_ID AND A.MAIN_PERSON = 1 AND B.MAIN_PERSON = 0");
+        some("generation dates around 2013-09-30", "SELECT COUNT(*) FROM PRINTEDCONTROL WHERE substr([DATE], 1, 10) = '2013-09-30' AND ETAPI > 35");
+        some("generation dates 2015-05-26", "SELECT COUNT(*) FROM PRINTED_4_YEARS WHERE substr([DATE], 1, 10) = '2015-05-26'");
+        some("running agent contracts", "SELECT COUNT(*) FROM SOCIAL_AGENTS WHERE CONTRACT_END_DATE IS NULL");
+        some("monitor groups to print", "SELECT COUNT(*) FROM vw_MONITORS_GEN_FOR_PRINT_GR");
+        some("every family in the declarations view", "SELECT COUNT(*) FROM FAMILY_DATA F WHERE EXISTS (SELECT 1 FROM vw_DEC_V1_AND_V2 V WHERE V.FID = F.FID)");
+        some("registry persons who died", "SELECT COUNT(*) FROM JUST.VW_JUST_SDB WHERE P_DEATH_STATUS = 1");
+        some("bank rows that need attention", "SELECT COUNT(*) FROM SOCIAL_PRC_BANK_NEW WHERE MONEY <> TRANS OR COMMENT IS NOT NULL OR SUL_DASAKAVEBELI <> 0");
+        none("registry names of at least two letters", "SELECT COUNT(*) FROM JUST.VW_JUST_SDB WHERE length(P_FIRST) < 2 OR length(P_LAST) < 2");
+    }
+    void demoDataFacts()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, expectRows);
+        Db db(m_demoDir.path());
+        const QVariant n = db.value(sql);
+        QVERIFY2(n.isValid(), qPrintable(sql));
+        if (expectRows)
+            QVERIFY2(n.toLongLong() > 0, qPrintable(sql));
+        else
+            QCOMPARE(n.toLongLong(), 0);
+    }
+
+    void documentedFamiliesFile()
+    {
+        QFile f(m_demoDir.filePath(QStringLiteral("demo-families.tsv")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("FID\tNOTE"));
+        QVERIFY(lines.size() > 1);
+        Db db(m_demoDir.path());
+        for (int i = 1; i < lines.size(); ++i) {
+            const QString fid = lines.at(i).section(QLatin1Char('\t'), 0, 0);
+            QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM FAMILY_DATA WHERE FID = ?"), {fid}).toInt(), 1);
+        }
+    }
+
     void largerScaleRuns()
     {
         QTemporaryDir dir;
