@@ -216,6 +216,8 @@ private slots:
         QVERIFY(!pages.isEmpty());
         QVERIFY(pages.join("\f").contains("წევრი06"));
         QVERIFY(fixture::pdfInfo(pdf).contains("ZVK Generation"));
+        if (qEnvironmentVariableIsSet("ZVK_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("ZVK_KEEP_PDF"));
     }
 };
 

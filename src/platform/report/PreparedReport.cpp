@@ -107,6 +107,7 @@ const FontTable::Shaped &FontTable::shaped(int fontIndex, const QString &line) c
     layout.beginLayout();
     QTextLine tl = layout.createLine();
     if (tl.isValid()) {
+        tl.setLineWidth(1e7);   // one unbroken line (the text was broken into lines before)
         tl.setPosition(QPointF(0, 0));
         s.width = tl.naturalTextWidth();
         s.ascent = tl.ascent();
@@ -139,11 +140,14 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     int currentFont = -1;
+    // Whole frames go out in one call per page: far cheaper on PDF and printer devices.
+    QList<QRectF> frames;
+    frames.reserve(pg.texts.size());
     for (const PreparedText &t : pg.texts) {
         const QRectF r(t.rect.x() * kUnitsPerMm, t.rect.y() * kUnitsPerMm, t.rect.width() * kUnitsPerMm,
                        t.rect.height() * kUnitsPerMm);
         if (t.frame == FrameAll) {
-            p.drawRect(r);
+            frames.append(r);
         } else if (t.frame) {
             if (t.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
             if (t.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
@@ -185,6 +189,8 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
             y += lineStep;
         }
     }
+    if (!frames.isEmpty())
+        p.drawRects(frames.constData(), int(frames.size()));
     p.restore();
 }
 

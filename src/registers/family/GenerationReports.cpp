@@ -87,8 +87,8 @@ GenerationReport build(const Spec &s)
     ph.items.append(text(QRectF(0, 7, w, 7), s.heading, s.headingEncoding, font(12, true),
                          Qt::AlignHCenter | Qt::AlignVCenter));
     Band rowBand;
-    addTableColumns(ph, rowBand, s.familyColumns, 0, w, font(8, true), font(8), 16, 9, 5);
-    ph.height = 25 + 1;
+    addTableColumns(ph, rowBand, s.familyColumns, 0, w, font(8, true), font(8), 16, 10, 5);
+    ph.height = 26 + 1;
     d.masterData = rowBand;
 
     // Page footer: generation date, postal index, page number.
@@ -139,7 +139,7 @@ GenerationReport build(const Spec &s)
         det.detailField = QStringLiteral("REC_ID");
         det.designOrientation = s.memberOrientation;
         const double indent = 12;
-        addTableColumns(det.header, det.data, s.memberColumns, indent, w - indent, font(7, true), font(7), 0, 7, 4.5);
+        addTableColumns(det.header, det.data, s.memberColumns, indent, w - indent, font(7, true), font(7), 0, 10, 4.5);
         d.detail = det;
     }
     return out;
