@@ -58,6 +58,9 @@ TfrListForm::TfrListForm(QWidget *parent)
     DBGridToExcel1->setProgressBar(ui->pbExcel);
     ui->pbExcel->hide();
     setFocusProxy(ui->dbgListFilteredData);
+    ui->spList->setStretchFactor(0, 0);
+    ui->spList->setStretchFactor(1, 1);
+    ui->spList->setSizes({220, 780});
 
     // Status bar: three panels, 200 (right-aligned), 200 and 300 pixels.
     const int widths[3] = {200, 200, 300};
@@ -277,6 +280,7 @@ void TfrListForm::cdsListFilteredDataAfterOpen()
     if (dsListFilteredData->columnCount() > 0 && !dsListFilteredData->isSortable(0))
         dsListFilteredData->setAllSortable(true);
     const bool any = cdsListFilteredData->RecordCount() > 0;
+    ui->dbgListFilteredData->resizeColumnsToContents();
     ui->btEdit->setEnabled(any);
     ui->btDelete->setEnabled(any);
     ui->btView->setEnabled(any);
