@@ -8,6 +8,7 @@
 #include <memory>
 
 // Windows of the registers (one #include per wired window).
+#include "utPrintGenerations.h"
 #include "utDisablesListForm.h"
 
 namespace zvk::shell {
@@ -115,6 +116,7 @@ static QHash<QString, WindowFactory> &factoryTable()
 {
     static QHash<QString, WindowFactory> table = {
         // {"acListApplicationV3", child<TfrListApplicationV3>},
+        {"acPrintGenerations", child<family::TfrPrintGenerations>},
         {"acDisables", child<TfrDisablesListForm>},
     };
     return table;
