@@ -1,0 +1,130 @@
+#include "RegisterV3ListBase.h"
+
+#include "AppContext.h"
+#include "ClientDataSet.h"
+#include "DialogService.h"
+#include "DoubleMaskEdit.h"
+#include "GeoText.h"
+#include "Helpers.h"
+#include "Session.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace zvk {
+
+using namespace applications;
+
+TfrRegisterV3ListBase::TfrRegisterV3ListBase(RegisterKind kind, QWidget *parent)
+    : TfrListForm(parent), m_kind(kind)
+{
+    m_label5 = new QLabel(fnGeoToUnicode(QStringLiteral("ÏãÀáÉÓ ßÄÅÒÉÓ ÐÉÒÀÃÉ ÍÏÌÄÒÉ:")), this);
+    m_label5->setObjectName(QStringLiteral("Label5"));
+    m_edPID = new QLineEdit(this);
+    m_edPID->setObjectName(QStringLiteral("edPID"));
+    m_edPID->setInputMask(inputMaskFromEditMask(QStringLiteral("99999999999;0;0")));
+    m_edPID->setMaxLength(11);
+    m_edPID->setMinimumWidth(110);
+    if (auto *ly = findChild<QHBoxLayout *>(QStringLiteral("lyFilterExtra"))) {
+        ly->addWidget(m_label5);
+        ly->addWidget(m_edPID);
+    }
+    if (kind != RegisterKind::ApplicationsArchive) {
+        m_btAutorize = new QPushButton(QStringLiteral("ავტორიზაცია"), this);
+        m_btAutorize->setObjectName(QStringLiteral("btAutorize"));
+        m_btAutorize->setEnabled(false);
+        if (auto *ly = findChild<QHBoxLayout *>(QStringLiteral("lyButtonsExtra")))
+            ly->addWidget(m_btAutorize);
+        connect(m_btAutorize, &QPushButton::clicked, this, &TfrRegisterV3ListBase::btAutorizeClick);
+        cdsAutorize = new ClientDataSet(QStringLiteral("dspExec"), this);
+        cdsAutorize->setCommandText(kind == RegisterKind::Declarations
+            ? QStringLiteral("UPDATE dbo.DECLARATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID")
+            : QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID"));
+    }
+    dbgListFilteredData()->setFocus();
+}
+
+RegisterFilter TfrRegisterV3ListBase::currentFilter() const
+{
+    RegisterFilter f;
+    f.fidText = TDoubleMaskEdit::editText(edFID1()).trimmed();
+    f.pidText = TDoubleMaskEdit::editText(m_edPID).trimmed();
+    f.checkedIn = stCheckedIN;
+    f.dateFrom = dtpDateFrom()->date();
+    f.dateTo = dtpDateTo()->date();
+    return f;
+}
+
+void TfrRegisterV3ListBase::ProcFind()
+{
+    TfrListForm::ProcFind();
+    const RegisterQuery q = buildRegisterQuery(m_kind, currentFilter(), QDate::currentDate());
+    WaitIndicator wait;
+    cdsListFilteredData->Close();
+    cdsListFilteredData->setCommandText(q.sql);
+    for (const Param &p : q.params) {
+        if (p.type == ValueType::Date)
+            cdsListFilteredData->ParamByName(p.name).setAsDate(p.value.toDate());
+        else
+            cdsListFilteredData->ParamByName(p.name).setAsString(p.value.toString());
+    }
+    cdsListFilteredData->Open();
+}
+
+void TfrRegisterV3ListBase::applyAddRule()
+{
+    const TSessionInfo &s = session();
+    btAdd()->setEnabled(s.REGION_ID != 0 || s.USER_ID == 91);
+}
+
+bool TfrRegisterV3ListBase::currentRowOpen() const
+{
+    return cdsListFilteredData->currentRow() >= 0
+           && currentValue(QStringLiteral("REC_STATE")).toLongLong() == 0;
+}
+
+void TfrRegisterV3ListBase::updateStateButtons()
+{
+    const bool row = cdsListFilteredData->isActive() && cdsListFilteredData->currentRow() >= 0;
+    if (m_btAutorize)
+        m_btAutorize->setEnabled(row);
+    btEdit()->setEnabled(row && currentRowOpen());
+    btDelete()->setEnabled(btEdit()->isEnabled());
+}
+
+void TfrRegisterV3ListBase::cdsListFilteredDataAfterOpen()
+{
+    TfrListForm::cdsListFilteredDataAfterOpen();
+    updateStateButtons();
+}
+
+void TfrRegisterV3ListBase::cdsListFilteredDataAfterScroll()
+{
+    TfrListForm::cdsListFilteredDataAfterScroll();
+    updateStateButtons();
+}
+
+void TfrRegisterV3ListBase::btAutorizeClick()
+{
+    if (!cdsAutorize || !cdsListFilteredData->isActive() || cdsListFilteredData->currentRow() < 0)
+        return;
+    if (DialogService::confirmOkCancel(this, QStringLiteral("Are You Sure?"))) {
+        guarded([this] {
+            const int recId = fnVarToInt(currentValue(QStringLiteral("REC_ID")));
+            cdsAutorize->Close();
+            cdsAutorize->ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
+            WaitIndicator wait;
+            cdsAutorize->Execute();
+        });
+    }
+    guarded([this] {
+        WaitIndicator wait;
+        cdsListFilteredData->Refresh();
+    });
+}
+
+} // namespace zvk

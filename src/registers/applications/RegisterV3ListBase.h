@@ -1,0 +1,51 @@
+#pragma once
+// The common part of the three V3 registers (applications, their archive, declarations):
+// the member's private-number filter beside the FID filter, the search statement with its
+// filter precedence (FID, private number, regions), and the rows' authorisation state.
+
+#include "RegisterQuery.h"
+#include "utListForm.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zvk {
+
+class TfrRegisterV3ListBase : public TfrListForm {
+    Q_OBJECT
+public:
+    TfrRegisterV3ListBase(applications::RegisterKind kind, QWidget *parent = nullptr);
+
+    QLineEdit *edPID() const { return m_edPID; }
+    QLabel *Label5() const { return m_label5; }
+    /// The authorisation button (null in the archive).
+    QPushButton *btAutorize() const { return m_btAutorize; }
+    ClientDataSet *cdsAutorize = nullptr;
+
+    /// The filter as the search reads it now.
+    applications::RegisterFilter currentFilter() const;
+
+public slots:
+    void btAutorizeClick();
+
+protected:
+    void ProcFind() override;
+    void cdsListFilteredDataAfterOpen() override;
+    void cdsListFilteredDataAfterScroll() override;
+    /// Add is offered to users of a region, and to user 91.
+    void applyAddRule();
+    /// The current row's REC_STATE is 0.
+    bool currentRowOpen() const;
+    /// Enables btAutorize, btEdit and btDelete from the current row.
+    virtual void updateStateButtons();
+
+    applications::RegisterKind m_kind;
+
+private:
+    QLabel *m_label5;
+    QLineEdit *m_edPID;
+    QPushButton *m_btAutorize = nullptr;
+};
+
+} // namespace zvk

@@ -1,0 +1,107 @@
+#include "utCalculateScores.h"
+#include "ui_utCalculateScores.h"
+
+#include "AppContext.h"
+#include "ClientDataSet.h"
+#include "DialogService.h"
+#include "OutsideTable.h"
+#include "ServerClient.h"
+#include "utOutsideSource.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace zvk {
+
+using namespace applications;
+
+TfrCalculateScores::TfrCalculateScores(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrCalculateScores>())
+{
+    ui->setupUi(this);
+    cdsExec = new ClientDataSet(QStringLiteral("dspExec"), this);
+    for (const ScoreStep &s : scoreSteps()) {
+        const QString name = s.name;
+        connect(stepButton(name), &QPushButton::clicked, this, [this, name] { runStep(name); });
+    }
+}
+
+TfrCalculateScores::~TfrCalculateScores() = default;
+
+QPushButton *TfrCalculateScores::stepButton(const QString &name) const
+{
+    return findChild<QPushButton *>(name);
+}
+
+QCheckBox *TfrCalculateScores::doneBox(const QString &stepName) const
+{
+    static const QHash<QString, QString> boxes = {
+        {QStringLiteral("btBadFids"), QStringLiteral("cbBadFids")},
+        {QStringLiteral("btCalculate1"), QStringLiteral("cbCalculate1")},
+        {QStringLiteral("btRecalculateMain"), QStringLiteral("cbRecalculateMain")},
+        {QStringLiteral("btControl"), QStringLiteral("cbControl")},
+        {QStringLiteral("btDanishvnebi"), QStringLiteral("cbDan")},
+        {QStringLiteral("btSoialsPRN"), QStringLiteral("CheckBox1")},
+    };
+    return findChild<QCheckBox *>(boxes.value(stepName));
+}
+
+QPlainTextEdit *TfrCalculateScores::mmLog() const { return ui->mmLog; }
+QProgressBar *TfrCalculateScores::pbImport() const { return ui->pbImport; }
+
+void TfrCalculateScores::execute(const QString &text, const ParamList &params)
+{
+    if (params.isEmpty()) {
+        cdsExec->Close();
+        cdsExec->setCommandText(text);
+        cdsExec->Execute();
+        return;
+    }
+    // A batch of rows: its parameters are typed already; they go in one call on the
+    // gateway's connection.
+    cdsExec->client()->execute(cdsExec->providerName(), text, params);
+}
+
+void TfrCalculateScores::runStep(const QString &stepName)
+{
+    const ScoreStep &step = scoreStep(stepName);
+    outside::OutsideTable table;
+    if (step.needsSource()) {
+        const QString previous = m_gate.current();
+        // Cancelling, or confirming the source already used, ends the step without a word.
+        if (!m_gate.accept(TfrOutsideSource::choose(this, previous)))
+            return;
+        try {
+            WaitIndicator wait;
+            table = outside::readFirstTable(m_gate.current());
+        } catch (const std::exception &e) {
+            // the source could not be read: it may be chosen again
+            m_gate = SourceGate();
+            m_gate.accept(previous);
+            DialogService::showError(this, e);
+            return;
+        }
+    }
+
+    ScoreImporter importer([this](const QString &t, const ParamList &p) { execute(t, p); }, m_rowsPerCall);
+    importer.log = [this](const QString &line) { ui->mmLog->appendPlainText(line); };
+    importer.progress = [this](int value, int maximum) {
+        ui->pbImport->setRange(0, qMax(0, maximum));
+        ui->pbImport->setValue(value);
+    };
+    int rows = 0;
+    try {
+        WaitIndicator wait;
+        rows = importer.run(step, step.needsSource() ? &table : nullptr);
+    } catch (const std::exception &e) {
+        DialogService::showError(this, e);
+        return;
+    }
+    doneBox(stepName)->setChecked(true);
+    if (step.closingMessage)
+        DialogService::information(this, QString::number(rows) + kRecordsAdded);
+}
+
+} // namespace zvk

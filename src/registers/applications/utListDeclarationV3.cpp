@@ -1,0 +1,50 @@
+#include "utListDeclarationV3.h"
+
+#include <QColor>
+#include <QPushButton>
+
+namespace zvk {
+
+TfrListDeclarationV3::TfrListDeclarationV3(QWidget *parent)
+    : TfrRegisterV3ListBase(applications::RegisterKind::Declarations, parent)
+{
+    setObjectName(QStringLiteral("TfrListDeclarationV3"));
+    setWindowTitle(QStringLiteral("List Declaraication V3"));
+}
+
+void TfrListDeclarationV3::FormCreate()
+{
+    TfrListForm::FormCreate();
+    stDeleteSQL = QStringLiteral("DELETE from dbo.DECLARATIONS_V3 where REC_ID=:REC_ID");
+    // Without a declaration editor, add, edit and view would only refresh the list.
+    btAdd()->setVisible(false);
+    btEdit()->setVisible(false);
+    btView()->setVisible(false);
+    btDelete()->setVisible(true);
+    updateStateButtons();
+}
+
+bool TfrListDeclarationV3::fnAllowDelete()
+{
+    return currentRowOpen();
+}
+
+bool TfrListDeclarationV3::fnAllowEdit()
+{
+    return false;
+}
+
+void TfrListDeclarationV3::updateStateButtons()
+{
+    TfrRegisterV3ListBase::updateStateButtons();
+    btDelete()->setEnabled(currentRowOpen());
+}
+
+QVariant TfrListDeclarationV3::dbgListFilteredDataGetCellParams(int row, int)
+{
+    if (rowValue(row, QStringLiteral("REC_STATE")).toLongLong() == 100)
+        return QColor(192, 192, 192);
+    return QVariant();
+}
+
+} // namespace zvk

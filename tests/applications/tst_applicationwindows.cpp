@@ -1,0 +1,499 @@
+// The applications windows under the offscreen platform, against the real application server
+// and the fake person service on loopback ports: the editor's FID and applicant checks, the
+// member list, the save, the registers' filters and authorisation, the archive viewer and the
+// score window.
+#include "ApplicationV3Logic.h"
+#include "ClientDataSet.h"
+#include "DialogService.h"
+#include "DoubleMaskEdit.h"
+#include "FakeServicesProcess.h"
+#include "ServerConnection.h"
+#include "ServiceSettings.h"
+#include "Session.h"
+#include "TestServer.h"
+#include "utAddEditApplicationV3.h"
+#include "utAddEditApplicationV3Arc.h"
+#include "utApplicationV3AddEditFamilyMember.h"
+#include "utCalculateScores.h"
+#include "utListApplicationV3.h"
+#include "utListApplicationV3Arc.h"
+#include "utListDeclarationV3.h"
+#include "utOutsideSource.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zvk;
+using namespace zvk::applications;
+
+namespace {
+const QString kAdultPid = QStringLiteral("98000000001");   // exactly 6205 days old today
+const QString kMinorPid = QStringLiteral("98000000002");   // one day younger
+const QString kDeadPid = QStringLiteral("01001000013");    // deceased in the demo data
+const QString kNinoPid = QStringLiteral("01001000002");
+const QDate kNinoBirth(1978, 11, 2);
+const QString kGiorgiPid = QStringLiteral("01001000001");
+const QDate kGiorgiBirth(1975, 3, 14);
+const QString kDavitPid = QStringLiteral("01001000003");
+const QDate kDavitBirth(1962, 7, 21);
+} // namespace
+
+class TestApplicationWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void applicantCheck_data();
+    void applicantCheck();
+    void fidCheckSetsTypes();
+    void memberListInEditor();
+    void saveThroughEditorAndValidationOrder();
+    void listFiltersAuthorisationAndColours();
+    void archiveViewerIsReadOnly();
+    void declarationsPidFilter();
+    void scoreWindowSteps();
+
+private:
+    qint64 exec(const QString &text, const ParamList &params = {});
+    qint64 scalar(const QString &text);
+    /// Makes the editor's applicant valid as if typed twice and confirmed.
+    void confirmApplicant(TfrAddEditApplicationV3 &ed, const QString &pid, const QDate &birth);
+    void queueMemberDialog(const QString &pid, const QDate &birth);
+
+    std::unique_ptr<test::TestServer> m_server;
+    std::unique_ptr<test::FakeServicesProcess> m_fake;
+    QTemporaryDir m_dir;
+    test::DemoUserInfo m_user;
+};
+
+void TestApplicationWindows::initTestCase()
+{
+    // persons of the fake registry: the demo persons and two whose age is relative to today
+    QFile demo(test::FakeServicesProcess::demoDataFile());
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QJsonObject data = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray persons = data.value(QStringLiteral("persons")).toArray();
+    const QDate adult = QDate::currentDate().addDays(-kAdultAgeDays);
+    for (const auto &[pid, birth] : {std::pair{kAdultPid, adult}, std::pair{kMinorPid, adult.addDays(1)}}) {
+        QJsonObject p;
+        p.insert(QStringLiteral("privateNumber"), pid);
+        p.insert(QStringLiteral("firstName"), QStringLiteral("ახალი"));
+        p.insert(QStringLiteral("lastName"), QStringLiteral("პირი"));
+        p.insert(QStringLiteral("birthDate"), birth.toString(Qt::ISODate));
+        p.insert(QStringLiteral("gender"), 1);
+        p.insert(QStringLiteral("dead"), false);
+        persons.append(p);
+    }
+    data.insert(QStringLiteral("persons"), persons);
+    const QString dataFile = m_dir.filePath(QStringLiteral("persons.json"));
+    QFile out(dataFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(data).toJson());
+    out.close();
+
+    m_fake = std::make_unique<test::FakeServicesProcess>(QStringList(), dataFile);
+    QVERIFY2(m_fake->isRunning(), qPrintable(m_fake->errorText()));
+    services::ServiceSettings settings = services::ServiceSettings::current();
+    settings.personServiceUrl = m_fake->personUrl();
+    services::ServiceSettings::setCurrent(settings);
+
+    m_server = std::make_unique<test::TestServer>(true);
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
+    m_user = m_server->demoUser([](const test::DemoUserInfo &u) { return u.region > 0 && u.region <= 13; });
+    QVERIFY(m_user.id != 0);
+    ServerConnection::instance().setBaseUrl(m_server->url());
+    const LoginResult login = ServerConnection::instance().client().login(m_user.name, m_user.password);
+    QCOMPARE(login.status, LoginResult::Ok);
+    TSessionInfo s;
+    s.fillFromUserRow(login.user);
+    s.computeDerivedFlags();
+    setSession(s);
+    DialogService::setScripted(true);
+}
+
+void TestApplicationWindows::init()
+{
+    DialogService::reset();
+}
+
+qint64 TestApplicationWindows::exec(const QString &text, const ParamList &params)
+{
+    return ServerConnection::instance().client().execute(QStringLiteral("dspExec"), text, params);
+}
+
+qint64 TestApplicationWindows::scalar(const QString &text)
+{
+    const ResultSet rs = ServerConnection::instance().client().open(QStringLiteral("dspExec"), text);
+    return rs.rows.isEmpty() ? -1 : rs.rows.first().value(0).toLongLong();
+}
+
+void TestApplicationWindows::confirmApplicant(TfrAddEditApplicationV3 &ed, const QString &pid, const QDate &birth)
+{
+    ed.edBirthDate()->setDate(birth);
+    bool mustReturn = true;
+    QVERIFY(ed.dmePIDCheck(pid, mustReturn));
+    ed.dmePID()->setValue(pid);
+}
+
+void TestApplicationWindows::queueMemberDialog(const QString &pid, const QDate &birth)
+{
+    DialogService::pushDialogHandler([pid, birth](QDialog *d) {
+        auto *dlg = qobject_cast<TfrApplicationV3AddEditFamilyMember *>(d);
+        QVERIFY(dlg);
+        QVERIFY(!dlg->btOk()->isEnabled());          // opens with OK disabled
+        dlg->edBirthDate()->setDate(birth);
+        bool mustReturn = true;
+        if (dlg->dmePIDCheck(pid, mustReturn)) {
+            dlg->dmePID()->setValue(pid);
+            emit dlg->dmePID()->valueConfirmed(pid);  // leaving the confirmed input
+        }
+        if (dlg->btOk()->isEnabled())
+            dlg->btOk()->click();
+    });
+}
+
+void TestApplicationWindows::applicantCheck_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QDate>("birth");
+    QTest::addColumn<QString>("message");
+    const QDate adult = QDate::currentDate().addDays(-kAdultAgeDays);
+    QTest::newRow("exactly 6205 days") << kAdultPid << adult << QString();
+    QTest::newRow("one day younger") << kMinorPid << adult.addDays(1) << msg::PersonMinor;
+    QTest::newRow("birth date differs by a day") << kNinoPid << kNinoBirth.addDays(1) << msg::PersonNotFound;
+    QTest::newRow("deceased") << kDeadPid << QDate(1949, 3, 3) << msg::PersonDead;
+    QTest::newRow("unknown number") << QStringLiteral("12312312312") << kNinoBirth << msg::SearchError;
+    QTest::newRow("service fault") << QStringLiteral("99000000001") << kNinoBirth << msg::SearchError;
+    QTest::newRow("no birth date") << QStringLiteral("99000000006") << kNinoBirth << msg::SearchError;
+}
+
+void TestApplicationWindows::applicantCheck()
+{
+    QFETCH(QString, pid);
+    QFETCH(QDate, birth);
+    QFETCH(QString, message);
+    TfrAddEditApplicationV3 ed;
+    ed.edBirthDate()->setDate(birth);
+    bool mustReturn = false;
+    const bool ok = ed.dmePIDCheck(pid, mustReturn);
+    QCOMPARE(ok, message.isEmpty());
+    QCOMPARE(mustReturn, !ok);
+    QCOMPARE(DialogService::lastText(), message);
+    QCOMPARE(ed.edFirstName()->text().isEmpty(), !ok);
+
+    // changing the birth date afterwards resets the private number
+    ed.dmePID()->setValue(pid);
+    ed.edBirthDate()->setDate(birth.addDays(-3));
+    QVERIFY(isEmptyPid(ed.dmePID()->value()));
+}
+
+void TestApplicationWindows::fidCheckSetsTypes()
+{
+    TfrAddEditApplicationV3 ed;
+    bool mustReturn = true;
+    // no earlier application: first registration only, no reasons
+    QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000001"), mustReturn));
+    QVERIFY(!mustReturn);
+    QCOMPARE(ed.appType(), 0);
+    QVERIFY(!ed.appTypeButton(1)->isEnabled() && !ed.appTypeButton(2)->isEnabled());
+    QVERIFY(ed.gbMizezi()->isHidden());
+
+    // an archived application: repeated assessment preselected, reasons shown, type 1 allowed
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (910001, 0, '666000000002', 0, 1)"));
+    QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000002"), mustReturn));
+    QCOMPARE(ed.appType(), 2);
+    QVERIFY(!ed.appTypeButton(0)->isEnabled() && ed.appTypeButton(1)->isEnabled());
+    QVERIFY(!ed.gbMizezi()->isHidden());
+
+    // a cancelled registration is refused with its message
+    exec(QStringLiteral("INSERT INTO FORM_3 (FID) VALUES ('666000000003')"));
+    QVERIFY(!ed.dmeFIDCheck(QStringLiteral("666000000003"), mustReturn));
+    QVERIFY(mustReturn);
+    QCOMPARE(DialogService::lastText(), msg::FidCancelled);
+}
+
+void TestApplicationWindows::memberListInEditor()
+{
+    TfrAddEditApplicationV3 ed;
+    ed.fFormMode = fmAdd;
+    confirmApplicant(ed, kNinoPid, kNinoBirth);
+    // "yes" adds the applicant once
+    ed.familyMemberButton(0)->click();
+    ed.familyMemberButton(0)->click();
+    QCOMPARE(ed.members().size(), 1);
+    ed.selectMember(0);
+    QVERIFY(!ed.btEdit()->isEnabled() && !ed.btDelete()->isEnabled()); // the applicant's row
+
+    queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+    ed.btAddClick();
+    queueMemberDialog(kDavitPid, kDavitBirth);
+    ed.btAddClick();
+    QVERIFY2(ed.members().size() == 3, qPrintable(DialogService::shownTexts().join(QStringLiteral(" | "))));
+    // a number already listed is refused
+    queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+    ed.btAddClick();
+    QCOMPARE(DialogService::lastText(), msg::AlreadyInFamily);
+    QCOMPARE(ed.members().size(), 3);
+    // a member whose registry birth date differs never gets an enabled OK
+    queueMemberDialog(QStringLiteral("01001000005"), QDate(1988, 5, 10));
+    ed.btAddClick();
+    QCOMPARE(ed.members().size(), 3);
+
+    // delete member 2 of 3: the rest is numbered 1 and 2
+    ed.selectMember(1);
+    QVERIFY(ed.btDelete()->isEnabled());
+    DialogService::pushAnswer(QMessageBox::Ok);
+    ed.btDeleteClick();
+    QCOMPARE(ed.members().size(), 2);
+    QCOMPARE(ed.members().rows().at(0).itemNo, 1);
+    QCOMPARE(ed.members().rows().at(1).itemNo, 2);
+    QCOMPARE(ed.members().rows().at(1).pid, kDavitPid);
+
+    // "no" removes the applicant again; the applicant can then not be added as a member
+    ed.familyMemberButton(1)->click();
+    QCOMPARE(ed.members().size(), 1);
+    queueMemberDialog(kNinoPid, kNinoBirth);
+    ed.btAddClick();
+    QCOMPARE(DialogService::lastText(), msg::NotFamilyMember);
+    QCOMPARE(ed.members().size(), 1);
+}
+
+void TestApplicationWindows::saveThroughEditorAndValidationOrder()
+{
+    TfrAddEditApplicationV3 ed;
+    ed.fFormMode = fmAdd;
+    ed.iRecId = -1;
+    // nothing typed: the empty filling date comes first, in the message window
+    ed.edOpDate()->setText(QStringLiteral("  /  /    "));
+    QVERIFY(!ed.trySave());
+    QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Message);
+    QCOMPARE(DialogService::shown().last().rawText, msg::SpecifyFillingDateLegacy);
+
+    ed.edOpDate()->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QVERIFY(!ed.trySave());
+    QCOMPARE(DialogService::lastText(), msg::EnterFid);
+    bool mr = true;
+    QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000010"), mr));
+    ed.dmeFID()->setValue(QStringLiteral("666000000010"));
+    QVERIFY(!ed.trySave());
+    QCOMPARE(DialogService::lastText(), msg::EnterPid);
+    confirmApplicant(ed, kNinoPid, kNinoBirth);
+    QVERIFY(!ed.trySave());
+    QCOMPARE(DialogService::lastText(), msg::AddMembers);
+    ed.familyMemberButton(0)->click();
+    queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+    ed.btAddClick();
+    queueMemberDialog(kDavitPid, kDavitBirth);
+    ed.btAddClick();
+    QVERIFY(!ed.trySave());
+    QCOMPARE(DialogService::lastText(), msg::SpecifyCommunication);
+    ed.cbCommunication(1)->setChecked(true);
+    ed.edContaqtPhone()->setText(QStringLiteral("  "));
+    qobject_cast<QLineEdit *>(ed.control(QStringLiteral("edAddressNo")))->setText(QStringLiteral("12'ა"));
+    QVERIFY(ed.trySave());
+
+    const ResultSet rs = ServerConnection::instance().client().open(
+        QStringLiteral("dspExec"), QStringLiteral("SELECT REC_ID, PHONE, ADDRESS_NO, FIRST_NAME, FAMILY_MEMBER FROM APPLICATIONS_V3 WHERE FID = '666000000010'"));
+    QCOMPARE(rs.rows.size(), 1);
+    QVERIFY(isNullValue(rs.rows[0][1]));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("12'ა"));
+    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("ნინო"));
+    QCOMPARE(rs.rows[0][4].toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = %1").arg(rs.rows[0][0].toInt())), 3);
+
+    // an editor opened on the saved record shows it and replaces the members on save
+    TfrAddEditApplicationV3 again;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        QCOMPARE(again.dmeFID()->value(), QStringLiteral("666000000010"));
+        QVERIFY(!again.rgAppType()->isEnabled());
+        QCOMPARE(again.members().size(), 3);
+        again.selectMember(2);
+        DialogService::pushAnswer(QMessageBox::Ok);
+        again.btDeleteClick();
+        again.btOk()->click();
+    });
+    again.ShowForm(fmEdit, rs.rows[0][0].toInt());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = %1").arg(rs.rows[0][0].toInt())), 2);
+}
+
+void TestApplicationWindows::listFiltersAuthorisationAndColours()
+{
+    // an application listing a member, found by the member's private number
+    TfrAddEditApplicationV3 ed;
+    ed.fFormMode = fmAdd;
+    ed.iRecId = -1;
+    ed.edOpDate()->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    ed.dmeFID()->setValue(QStringLiteral("666000000020"));
+    confirmApplicant(ed, kGiorgiPid, kGiorgiBirth);
+    const QDate adult = QDate::currentDate().addDays(-kAdultAgeDays);
+    queueMemberDialog(kAdultPid, adult);
+    ed.btAddClick();
+    ed.cbCommunication(2)->setChecked(true);
+    QVERIFY(ed.trySave());
+
+    TfrListApplicationV3 list;
+    list.FormCreate();
+    QCOMPARE(list.windowTitle(), QStringLiteral("List Application V3"));
+    QCOMPARE(list.btAdd()->isEnabled(), session().REGION_ID != 0 || session().USER_ID == 91);
+    list.edPID()->setText(kAdultPid);
+    list.btFindClick();
+    QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+    QVERIFY(list.btEdit()->isEnabled() && list.btDelete()->isEnabled() && list.btAutorize()->isEnabled());
+
+    // authorise: silver, no edit, no delete; view and export stay
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btAutorizeClick();
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
+    QVERIFY(!list.btEdit()->isEnabled() && !list.btDelete()->isEnabled());
+    QVERIFY(list.btView()->isEnabled() && list.btExcel()->isEnabled());
+    const QModelIndex cell = list.dsListFilteredData->index(0, 0);
+    QCOMPARE(list.dsListFilteredData->data(cell, Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+    // Cancel executes nothing (but refreshes)
+    DialogService::pushAnswer(QMessageBox::Cancel);
+    list.btAutorizeClick();
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
+    // a second authorisation reopens it
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btAutorizeClick();
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 0);
+    QVERIFY(list.btEdit()->isEnabled() && list.btDelete()->isEnabled());
+
+    // a FID typed makes the private number irrelevant
+    list.edFID1()->setText(QStringLiteral("666000000010"));
+    list.btFindClick();
+    QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("FID")).asString(), QStringLiteral("666000000010"));
+}
+
+void TestApplicationWindows::archiveViewerIsReadOnly()
+{
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, PID, STATE, STATE_STR, OWNER, REGION_ID) "
+                        "VALUES (920001, 2, '666000000030', '2020-01-05', '01001000002', 3, N'გენერაციაში არ წავიდა', :O, :R)"),
+         {makeParam(QStringLiteral("O"), m_user.id), makeParam(QStringLiteral("R"), m_user.region)});
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS_ARC (REC_ID, ITEM_NO, PID, FIRST_NAME, PERSON_STATE, PERSON_STATE_TEXT) "
+                        "VALUES (920001, 1, '01001000002', N'ნინო', 0, NULL), (920001, 2, '01001000001', N'გიორგი', 5, N'გარდაიცვალა')"));
+    TfrAddEditApplicationV3Arc viewer;
+    bool checked = false;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        checked = true;
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("View"));
+        QVERIFY(viewer.btOk()->isHidden());
+        QVERIFY(viewer.btAdd()->isHidden() && viewer.btDelete()->isHidden());
+        QCOMPARE(viewer.members().size(), 2);
+        viewer.selectMember(0);
+        QVERIFY(!viewer.btEdit()->isEnabled());
+        QCOMPARE(viewer.lbState()->text(), QStringLiteral("გენერაციაში არ წავიდა"));
+        QCOMPARE(viewer.appType(), 2);
+        QVERIFY(!viewer.trySave());
+    });
+    viewer.ShowForm(fmView, 920001);
+    QVERIFY(checked);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS_ARC WHERE REC_ID = 920001")), 2);
+
+    TfrListApplicationV3Arc list;
+    list.FormCreate();
+    QVERIFY(list.btAdd()->isHidden() && list.btEdit()->isHidden() && list.btDelete()->isHidden());
+    QVERIFY(!list.btAutorize());
+    list.edFID1()->setText(QStringLiteral("666000000030"));
+    list.dtpDateFrom()->setDate(QDate::currentDate().addDays(-1));
+    list.btFindClick();
+    QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+    QCOMPARE(list.dsListFilteredData->data(list.dsListFilteredData->index(0, 0), Qt::BackgroundRole).value<QColor>(),
+             QColor(240, 128, 128));
+}
+
+void TestApplicationWindows::declarationsPidFilter()
+{
+    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (930001, '666000000040', 1, :O)"),
+         {makeParam(QStringLiteral("O"), m_user.id)});
+    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (930002, '666000000041', 1, :O)"),
+         {makeParam(QStringLiteral("O"), m_user.id)});
+    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (930001, 1, '98000000009')"));
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (930002, 1, '98000000009')"));
+    TfrListDeclarationV3 list;
+    list.FormCreate();
+    QCOMPARE(list.windowTitle(), QStringLiteral("List Declaraication V3"));
+    list.edPID()->setText(QStringLiteral("98000000009"));
+    list.btFindClick();
+    QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_ID")).asInteger(), 930001);
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btAutorizeClick();
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
+    QVERIFY(!list.btDelete()->isEnabled());
+}
+
+void TestApplicationWindows::scoreWindowSteps()
+{
+    const QString csv = m_dir.filePath(QStringLiteral("scores.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("FID,SCORE,CUT DATE\n666000000050,1234.5,2024-01-31\n666000000051,99,2024-01-31\n");
+    f.close();
+    auto chooseCsv = [](const QString &path) {
+        DialogService::pushDialogHandler([path](QDialog *d) {
+            auto *dlg = qobject_cast<TfrOutsideSource *>(d);
+            QVERIFY(dlg);
+            dlg->rbCsv()->click();
+            dlg->edSource()->setText(path);
+            dlg->btOk()->click();
+        });
+    };
+    TfrCalculateScores w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("frCalculateScores"));
+    chooseCsv(csv);
+    w.runStep(QStringLiteral("btCalculate1"));
+    QVERIFY(w.doneBox(QStringLiteral("btCalculate1"))->isChecked());
+    QCOMPARE(DialogService::lastText(), QStringLiteral("2") + kRecordsAdded);
+    const QStringList log = w.mmLog()->toPlainText().split(u'\n');
+    QCOMPARE(log.first(), QStringLiteral(">>>>>> Begin CALCULATE part 1"));
+    QVERIFY(log.at(1).endsWith(QStringLiteral("<       1>  Add FID:[666000000050]")));
+    QCOMPARE(log.mid(3), QStringList({">>>>>> End CALCULATE part 1", ">>>>>> Begin CALCULATE part 2", "",
+                                      ">>>>>> END CALCULATE part 2", ""}));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM QUZO_SCORE WHERE CUT_DATE IS NOT NULL")), 2);
+    QCOMPARE(w.pbImport()->value(), 2);
+
+    // the same source again, or a cancelled dialog: nothing happens
+    exec(QStringLiteral("DELETE [QUZO_SCORE]"));
+    const int logLines = w.mmLog()->blockCount();
+    chooseCsv(csv);
+    w.runStep(QStringLiteral("btRecalculateMain"));
+    w.runStep(QStringLiteral("btRecalculateMain")); // no handler queued: cancelled
+    QCOMPARE(w.mmLog()->blockCount(), logLines);
+    QVERIFY(!w.doneBox(QStringLiteral("btRecalculateMain"))->isChecked());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM QUZO_SCORE")), 0);
+
+    // an extra column stops the step after the staging table was emptied
+    const QString extra = m_dir.filePath(QStringLiteral("extra.csv"));
+    QFile e(extra);
+    QVERIFY(e.open(QIODevice::WriteOnly));
+    e.write("FID,NOTE\n666000000052,x\n");
+    e.close();
+    exec(QStringLiteral("INSERT INTO CONTROL_FIDS (FID) VALUES ('666000000099')"));
+    chooseCsv(extra);
+    w.runStep(QStringLiteral("btControl"));
+    QVERIFY(!w.doneBox(QStringLiteral("btControl"))->isChecked());
+    QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CONTROL_FIDS")), 0);
+
+    // the procedure-only step needs no source
+    w.runStep(QStringLiteral("btSoialsPRN"));
+    QVERIFY(w.doneBox(QStringLiteral("btSoialsPRN"))->isChecked());
+}
+
+QTEST_MAIN(TestApplicationWindows)
+#include "tst_applicationwindows.moc"
