@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace zvk::schema {
@@ -114,17 +115,22 @@ QList<DemoUser> generateDemoData(const QString &dataDir, int scale, quint32 seed
             try {
                 QElapsedTimer timer;
                 timer.start();
+                const std::clock_t cpu = std::clock();
                 g.write(ctx);
                 if (qEnvironmentVariableIsSet("ZVK_DEMO_TIMING"))
-                    std::fprintf(stderr, "demo data: %s %lld ms\n", g.name, timer.elapsed());
+                    std::fprintf(stderr, "demo data: %s %lld ms (cpu %ld ms)\n", g.name, timer.elapsed(),
+                                 long((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
             } catch (const std::exception &e) {
                 throw std::runtime_error(QStringLiteral("demo data, %1: %2")
                                              .arg(QString::fromLatin1(g.name), QString::fromUtf8(e.what()))
                                              .toStdString());
             }
         }
+        const std::clock_t cpu = std::clock();
         for (const QString &sql : indexes)
             db.exec(sql);
+        if (qEnvironmentVariableIsSet("ZVK_DEMO_TIMING"))
+            std::fprintf(stderr, "demo data: indexes cpu %ld ms\n", long((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC));
         db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
