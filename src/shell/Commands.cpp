@@ -10,6 +10,10 @@
 // Windows of the registers (one #include per wired window).
 #include "utPrintGenerations.h"
 #include "utDisablesListForm.h"
+#include "utListApplicationV3.h"
+#include "utListApplicationV3Arc.h"
+#include "utListDeclarationV3.h"
+#include "utCalculateScores.h"
 
 namespace zvk::shell {
 
@@ -118,6 +122,10 @@ static QHash<QString, WindowFactory> &factoryTable()
         // {"acListApplicationV3", child<TfrListApplicationV3>},
         {"acPrintGenerations", child<family::TfrPrintGenerations>},
         {"acDisables", child<TfrDisablesListForm>},
+        {"acListApplicationV3", child<TfrListApplicationV3>},
+        {"acListApplicationVArc", child<TfrListApplicationV3Arc>},
+        {"acListDeclarationV3", child<TfrListDeclarationV3>},
+        {"acCalculateScores", modal<TfrCalculateScores>},
     };
     return table;
 }
