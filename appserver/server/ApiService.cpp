@@ -232,15 +232,16 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
     clock.start();
     try {
         CallResult r = runOnPool(text, params);
+        const qint64 databaseMs = clock.elapsed();
         ApiReply reply;
         if (open) {
             ResultSet rs = r.rows.value_or(ResultSet());
             if (*kind == ProviderKind::Users)
                 rs = withoutColumn(std::move(rs), kDigestColumn);
             reply.body = encodeResultSet(rs);
-            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows, %5 ms")
+            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows, %5 ms (database %6 ms)")
                            .arg(QLatin1String(verb), call.provider, userLabel(*user))
-                           .arg(rs.rows.size()).arg(clock.elapsed()));
+                           .arg(rs.rows.size()).arg(clock.elapsed()).arg(databaseMs));
         } else {
             QCborMap m;
             m.insert(QStringLiteral("rowsAffected"), r.rowsAffected);

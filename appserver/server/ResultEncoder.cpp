@@ -9,6 +9,60 @@ namespace zvk::server {
 
 namespace {
 
+// Fixed-width decimal digits into a UTF-16 buffer.
+inline void putDigits(char16_t *&out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+// "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss.zzz" as QDate/QDateTime::toString make them, without
+// parsing a format string for every value (the common years 1..9999 only).
+bool formatDate(const QDate &d, char16_t *&out)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return false;
+    putDigits(out, d.year(), 4);
+    *out++ = u'-';
+    putDigits(out, d.month(), 2);
+    *out++ = u'-';
+    putDigits(out, d.day(), 2);
+    return true;
+}
+
+void writeDate(QCborStreamWriter &w, const QDate &d)
+{
+    char16_t buf[10];
+    char16_t *p = buf;
+    if (formatDate(d, p))
+        w.append(QStringView(buf, 10));
+    else
+        w.append(dateToText(d));
+}
+
+void writeDateTime(QCborStreamWriter &w, const QDateTime &dt)
+{
+    char16_t buf[23];
+    char16_t *p = buf;
+    const QTime t = dt.time();
+    if (dt.isValid() && formatDate(dt.date(), p)) {
+        *p++ = u'T';
+        putDigits(p, t.hour(), 2);
+        *p++ = u':';
+        putDigits(p, t.minute(), 2);
+        *p++ = u':';
+        putDigits(p, t.second(), 2);
+        *p++ = u'.';
+        putDigits(p, t.msec(), 3);
+        w.append(QStringView(buf, 23));
+    } else {
+        w.append(dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    }
+}
+
 void writeValue(QCborStreamWriter &w, const QVariant &v)
 {
     switch (v.metaType().id()) {
@@ -27,11 +81,11 @@ void writeValue(QCborStreamWriter &w, const QVariant &v)
         return;
     case QMetaType::QDate:
         w.append(QCborTag(protocol::kDateTag));
-        w.append(dateToText(v.toDate()));
+        writeDate(w, *static_cast<const QDate *>(v.constData()));
         return;
     case QMetaType::QDateTime:
         w.append(QCborKnownTags::DateTimeString);
-        w.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        writeDateTime(w, *static_cast<const QDateTime *>(v.constData()));
         return;
     case QMetaType::QByteArray:
         w.append(v.toByteArray());

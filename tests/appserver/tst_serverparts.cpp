@@ -104,13 +104,15 @@ void TestServerParts::encoderMatchesProtocol()
     rs.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 7});
     rs.rows.append({qint64(-9007199254740993LL), -0.25, QString(), QDate(1900, 1, 1),
                     QDateTime(QDate(2006, 7, 1), QTime(0, 0)), QByteArray(), int(3)});
+    rs.rows.append({qint64(0), 0.0, QString(" "), QDate(9999, 12, 31),
+                    QDateTime(QDate(1, 1, 2), QTime(23, 59, 59, 999)), QByteArray(300, 'x'), false});
 
     const QByteArray streamed = encodeResultSet(rs);
     const QByteArray reference = protocol::encodeResultSet(rs).toCborValue().toCbor();
     QCOMPARE(streamed.toHex(), reference.toHex());
 
     const ResultSet back = protocol::decodeResultSet(QCborValue::fromCbor(streamed));
-    QCOMPARE(back.rows.size(), 3);
+    QCOMPARE(back.rows.size(), 4);
     QCOMPARE(back.rows[0][6].toLongLong(), 1LL); // bool travels as 0/1
     QCOMPARE(back.rows[1][0], QVariant());
 

@@ -1,0 +1,308 @@
+// The application server under load.  Every figure is a ratio to a baseline measured in the
+// same run on the same machine:
+//   list_10k_ratio, list_100k_ratio  opening a list of applications joined with users through
+//                                    the server (ServerClient, decoded rows) / the same query
+//                                    stepped directly on SQLite into QVariant rows (goal <= 2 at 100k)
+//   concurrent_p50_ratio, _p99_ratio latency of a call (a 200-row list or a one-row insert) with
+//                                    20 clients at once / the same calls by one client alone
+//   writes_lost                      inserts acknowledged by the server but missing afterwards (must be 0)
+//
+// Options: --scale N (demo families, default 2000), --rows N (largest list, default 100000),
+//          --clients N (default 20), --rounds N (calls of each kind per client, default 40).
+
+#include "Engine.h"
+#include "Schema.h"
+#include "ServerClient.h"
+#include "TestServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <numeric>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace zvk;
+
+namespace {
+
+int option(const QStringList &args, const char *name, int fallback)
+{
+    const int i = args.indexOf(QString::fromLatin1(name));
+    return (i >= 0 && i + 1 < args.size()) ? args[i + 1].toInt() : fallback;
+}
+
+void die(const QString &msg)
+{
+    std::fprintf(stderr, "bench_appserver: %s\n", qPrintable(msg));
+    std::exit(1);
+}
+
+class Db {
+public:
+    explicit Db(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            die("cannot open " + file);
+        tsql::registerSqliteExtensions(m_db);
+        sqlite3_busy_timeout(m_db, 60000);
+    }
+    ~Db() { sqlite3_close_v2(m_db); }
+    sqlite3 *handle() const { return m_db; }
+    void exec(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK)
+            die(QString::fromUtf8(err ? err : "?") + " in " + sql.left(200));
+    }
+    qint64 scalar(const QString &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return v;
+    }
+    // Steps the query and keeps every row as QVariants, as a direct reader of the database would.
+    qsizetype readAll(const QString &sql, qint64 lo, qint64 hi)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_bind_int64(st, 1, lo);
+        sqlite3_bind_int64(st, 2, hi);
+        QList<QList<QVariant>> rows;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row.append(qint64(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row.append(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: row.append(QVariant()); break;
+                default:
+                    row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                 sqlite3_column_bytes(st, c)));
+                }
+            }
+            rows.append(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return rows.size();
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Doubles the applications until there are at least `rows` of them.
+void growApplications(Db &db, qint64 rows)
+{
+    QStringList cols;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), "PRAGMA table_info(APPLICATIONS_V3)", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (name != u"REC_ID")
+            cols.append(name);
+    }
+    sqlite3_finalize(st);
+    const QString list = cols.join(u',');
+    while (db.scalar("SELECT COUNT(*) FROM APPLICATIONS_V3") < rows) {
+        const qint64 missing = rows - db.scalar("SELECT COUNT(*) FROM APPLICATIONS_V3");
+        db.exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (%1) SELECT %1 FROM APPLICATIONS_V3 ORDER BY REC_ID LIMIT %2")
+                    .arg(list).arg(missing));
+    }
+}
+
+double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype i = std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+struct Server {
+    QProcess proc;
+    QUrl url;
+};
+
+void startServer(Server &s, const QString &dataDir)
+{
+    const QString bin = qEnvironmentVariable("ZVK_BINARY_DIR", ZVK_BINARY_DIR) + "/appserver/server/zvk-appserver";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = test::freeLoopbackPort();
+        s.proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s.proc.start(bin, {"--data", dataDir, "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "32",
+                           "--log", "server.log"});
+        if (!s.proc.waitForStarted(10000))
+            die("cannot start " + bin);
+        s.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        ServerClient probe(s.url);
+        for (int i = 0; i < 600 && s.proc.state() == QProcess::Running; ++i) {
+            if (probe.isReachable(1000))
+                return;
+            s.proc.waitForFinished(100);
+        }
+        s.proc.kill();
+        s.proc.waitForFinished();
+    }
+    die("the server did not start");
+}
+
+struct Latencies {
+    QList<double> ms;
+    QMutex mutex;
+    void add(const QList<double> &more)
+    {
+        QMutexLocker lock(&mutex);
+        ms += more;
+    }
+};
+
+// One client's work: `rounds` times a 200-row list and a one-row insert, each call timed.
+void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int rounds, qint64 lo, Latencies &out,
+                std::atomic<int> &failures)
+{
+    ServerClient c(url, 300000);
+    QList<double> mine;
+    try {
+        if (c.login(user.name, user.password).status != LoginResult::Ok)
+            die("login failed");
+        QElapsedTimer t;
+        for (int r = 0; r < rounds; ++r) {
+            const qint64 from = lo + (qint64(client) * 997 + r * 211) % 5000;
+            t.start();
+            const ResultSet rs = c.open("dspListFilteredData",
+                                        "select P.*, U.USER_NAME from dbo.APPLICATIONS_V3 P (NOLOCK) inner join USERS U "
+                                        "on P.OWNER = U.USER_ID where P.REC_ID between :LO and :HI",
+                                        {makeParam("LO", from), makeParam("HI", from + 199)});
+            mine.append(double(t.nsecsElapsed()) / 1e6);
+            if (rs.rows.isEmpty())
+                ++failures;
+            t.start();
+            c.execute("dspLog", "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, :ACTION_CODE, :DESCRIP)",
+                      {makeParam("USER_ID", user.id), makeParam("ACTION_CODE", "BENCH"),
+                       makeParam("DESCRIP", QStringLiteral("client %1 round %2").arg(client).arg(r))});
+            mine.append(double(t.nsecsElapsed()) / 1e6);
+        }
+        c.logout();
+    } catch (const ServerError &e) {
+        std::fprintf(stderr, "client %d: %s\n", client, qPrintable(e.message()));
+        ++failures;
+    }
+    out.add(mine);
+}
+
+QList<double> runClients(const QUrl &url, const schema::DemoUser &user, int clients, int rounds, qint64 lo,
+                     std::atomic<int> &failures, int firstClient)
+{
+    Latencies lat;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back(QThread::create(clientWork, url, user, firstClient + i, rounds, lo, std::ref(lat), std::ref(failures)));
+    for (auto &t : threads)
+        t->start();
+    for (auto &t : threads)
+        t->wait();
+    return lat.ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int scale = option(args, "--scale", 2000);
+    const int maxRows = option(args, "--rows", 100000);
+    const int clients = option(args, "--clients", 20);
+    const int rounds = option(args, "--rounds", 40);
+
+    QTemporaryDir dir;
+    QElapsedTimer setup;
+    setup.start();
+    const QList<schema::DemoUser> users = schema::generateDemoData(dir.path(), scale);
+    const auto admin = std::find_if(users.begin(), users.end(), [](const schema::DemoUser &u) { return u.groupId == 1; });
+    if (admin == users.end())
+        die("no demo user of group 1");
+    qint64 lo = 0;
+    QList<qint64> bounds;
+    const QList<int> sizes{std::min(10000, maxRows), maxRows};
+    {
+        Db db(schema::databaseFile(dir.path(), schema::databaseNames().first()));
+        growApplications(db, maxRows);
+        db.exec("UPDATE APPLICATIONS_V3 SET OWNER = " + QString::number(admin->id) +
+                " WHERE OWNER IS NULL OR OWNER NOT IN (SELECT USER_ID FROM USERS)");
+        lo = db.scalar("SELECT MIN(REC_ID) FROM APPLICATIONS_V3");
+        for (int n : sizes)
+            bounds.append(db.scalar(QStringLiteral("SELECT REC_ID FROM APPLICATIONS_V3 ORDER BY REC_ID LIMIT 1 OFFSET %1").arg(n - 1)));
+    }
+    std::printf("setup: scale %d, %d applications, %.1f s\n", scale, maxRows, double(setup.elapsed()) / 1000);
+
+    Server server;
+    startServer(server, dir.path());
+    ServerClient client(server.url, 600000);
+    if (client.login(admin->name, admin->password).status != LoginResult::Ok)
+        die("login failed");
+
+    // Lists through the server against the same rows read directly.
+    const QString listTsql = "select P.*, U.USER_NAME from dbo.APPLICATIONS_V3 P (NOLOCK) inner join USERS U "
+                             "on P.OWNER = U.USER_ID where P.REC_ID between :LO and :HI";
+    const QString listSqlite = "select P.*, U.USER_NAME from APPLICATIONS_V3 P inner join USERS U "
+                               "on P.OWNER = U.USER_ID where P.REC_ID between ?1 and ?2";
+    Db direct(schema::databaseFile(dir.path(), schema::databaseNames().first()));
+    for (int i = 0; i < sizes.size(); ++i) {
+        double bestServer = 1e9, bestDirect = 1e9;
+        qsizetype rowsServer = 0, rowsDirect = 0;
+        for (int rep = 0; rep < 3; ++rep) {
+            QElapsedTimer t;
+            t.start();
+            rowsDirect = direct.readAll(listSqlite, lo, bounds[i]);
+            bestDirect = std::min(bestDirect, double(t.nsecsElapsed()) / 1e9);
+            t.start();
+            rowsServer = client.open("dspListFilteredData", listTsql, {makeParam("LO", lo), makeParam("HI", bounds[i])}).rows.size();
+            bestServer = std::min(bestServer, double(t.nsecsElapsed()) / 1e9);
+        }
+        if (rowsServer != rowsDirect)
+            die(QStringLiteral("row counts differ: server %1, direct %2").arg(rowsServer).arg(rowsDirect));
+        std::printf("list_%dk_ratio %.2f   (%lld rows: server %.3f s, direct SQLite %.3f s%s)\n", sizes[i] / 1000,
+                    bestServer / bestDirect, qint64(rowsServer), bestServer, bestDirect,
+                    sizes[i] >= 100000 ? "; goal <= 2" : "");
+    }
+
+    // Concurrency: one client alone, then many at once, with the same calls.
+    std::atomic<int> failures{0};
+    const QList<double> alone = runClients(server.url, *admin, 1, rounds, lo, failures, 0);
+    QElapsedTimer wall;
+    wall.start();
+    const QList<double> many = runClients(server.url, *admin, clients, rounds, lo, failures, 1);
+    const double wallS = double(wall.elapsed()) / 1000;
+    const double p50a = percentile(alone, 0.5), p99a = percentile(alone, 0.99);
+    const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
+    std::printf("concurrent_p50_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p50m / p50a, clients, p50m, p50a);
+    std::printf("concurrent_p99_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p99m / p99a, clients, p99m, p99a);
+    std::printf("concurrent_throughput_ratio %.2f   (calls per second, %d clients / one client)\n",
+                (double(many.size()) / wallS) / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000)),
+                clients);
+
+    const qint64 expected = qint64(1 + clients) * rounds;
+    const ResultSet count = client.open("dspExec", "select COUNT(*) as CNT from ORVEK2005_ADD_LOG where ACTION_CODE = 'BENCH'");
+    const qint64 found = count.rows.value(0).value(0).toLongLong();
+    std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
+                failures.load());
+    client.logout();
+
+    server.proc.terminate();
+    server.proc.waitForFinished(30000);
+    return (found == expected && failures == 0) ? 0 : 1;
+}
