@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QToolTip>
 
 using namespace zvk;
@@ -248,7 +249,9 @@ bool TfrClientMain::FormCreate()
     AppConfig(m_configPath).setUserName(session().USER_NAME);
     // 11. Caption.
     setWindowTitle(mainCaption(session().USER_FULL_NAME));
-    // 12. Maximise.
+    // 12. Maximise (the available screen first, for desktops without a window manager).
+    if (QScreen *scr = screen())
+        setGeometry(scr->availableGeometry());
     showMaximized();
     // 13. Derived session flags.
     sessionForUpdate().computeDerivedFlags();
