@@ -137,7 +137,10 @@ const QHash<QString, WindowFactory> &windowFactories()
 
 void setWindowFactory(const QString &action, WindowFactory factory)
 {
-    factoryTable().insert(action, std::move(factory));
+    if (factory)
+        factoryTable().insert(action, std::move(factory));
+    else
+        factoryTable().remove(action);
 }
 
 QString plainCaption(const QString &menuCaption)

@@ -35,7 +35,8 @@ const Cmd *findCommand(const QString &action);
 /// in the frame; modal ones have already run and been released, so null is returned for them).
 using WindowFactory = std::function<QWidget *(QWidget *parent)>;
 const QHash<QString, WindowFactory> &windowFactories();
-/// Adds or replaces the factory of a command at run time (tests, optional modules).
+/// Adds or replaces the factory of a command at run time (tests, optional modules); an empty
+/// factory removes the command's entry.
 void setWindowFactory(const QString &action, WindowFactory factory);
 
 /// The caption without its accelerator part: "Name(&X)" -> "Name", "U&tils" -> "Utils".

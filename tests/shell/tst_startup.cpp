@@ -396,8 +396,17 @@ void TestStartup::rights()
     QFETCH(bool, revenue);
     const TestUser users[] = {kGroupOne, kRevenue, kPower, kPlain};
     int opened = 0;
-    for (const char *name : {"acFIDUtils", "acMonitorsForGen", "acReportFromRevenue"})
-        setWindowFactory(QString::fromLatin1(name), [&opened](QWidget *) { ++opened; return nullptr; });
+    const QStringList counted{QStringLiteral("acFIDUtils"), QStringLiteral("acMonitorsForGen"),
+                              QStringLiteral("acReportFromRevenue")};
+    QHash<QString, WindowFactory> saved;
+    for (const QString &name : counted) {
+        saved.insert(name, windowFactories().value(name));
+        setWindowFactory(name, [&opened](QWidget *) { ++opened; return nullptr; });
+    }
+    auto restore = qScopeGuard([&] {
+        for (const QString &name : counted)
+            setWindowFactory(name, saved.value(name));
+    });
     TfrClientMain w(options());
     QVERIFY(start(w, loginAs(users[user])));
     for (const char *name : {"acFIDUtils", "acChangeAccrDate", "acListGroups", "acListChasadziriFIDebi", "acCalculateScores"}) {
@@ -418,21 +427,20 @@ void TestStartup::rights()
     QCOMPARE(opened, 0);
     w.action(QStringLiteral("acReportFromRevenue"))->trigger();
     QCOMPARE(opened, revenue ? 1 : 0);
-    for (const char *name : {"acFIDUtils", "acMonitorsForGen", "acReportFromRevenue"})
-        setWindowFactory(QString::fromLatin1(name), nullptr);
 }
 
 void TestStartup::commandsOpenFreshWindows()
 {
     TfrClientMain w(options());
     w.show();
+    const WindowFactory saved = windowFactories().value(QStringLiteral("acListApplicationV3"));
     setWindowFactory(QStringLiteral("acListApplicationV3"), [](QWidget *) {
         auto *list = new QWidget;
         list->setWindowTitle(QStringLiteral("list"));
         AppContext::addSubWindow(list);
         return list;
     });
-    auto unwire = qScopeGuard([] { setWindowFactory(QStringLiteral("acListApplicationV3"), nullptr); });
+    auto unwire = qScopeGuard([&] { setWindowFactory(QStringLiteral("acListApplicationV3"), saved); });
     QPointer<QWidget> first = w.executeCommand(QStringLiteral("acListApplicationV3"));
     w.action(QStringLiteral("acListApplicationV3"))->trigger();
     QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
@@ -444,10 +452,19 @@ void TestStartup::commandsOpenFreshWindows()
     QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
 
     // A command whose window does not exist yet says so and opens nothing.
-    QAction *info = w.action(QStringLiteral("acInfo"));
-    QVERIFY(info->statusTip().contains(QStringLiteral("TfrInfo")));
-    QVERIFY(!w.executeCommand(QStringLiteral("acInfo")));
-    QCOMPARE(AppContext::statusText(1), info->statusTip());
+    QString unwired;
+    for (const Cmd &c : commandCatalogue())
+        if (c.windowClass && !windowFactories().contains(QString::fromLatin1(c.action))) {
+            unwired = QString::fromLatin1(c.action);
+            break;
+        }
+    if (!unwired.isEmpty()) {
+        QAction *act = w.action(unwired);
+        QVERIFY(act->statusTip().contains(act->property("windowClass").toString()));
+        QVERIFY(act->statusTip().contains(QStringLiteral("not available yet")));
+        QVERIFY(!w.executeCommand(unwired));
+        QCOMPARE(AppContext::statusText(1), act->statusTip());
+    }
 
     // The wait indicator writes panel 0 and restores it.
     {
