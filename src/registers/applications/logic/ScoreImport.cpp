@@ -64,8 +64,14 @@ QString parameterNameForColumn(const QString &column)
 
 QString rowLogLine(const QDateTime &now, int rowNo, const QVariant &firstValue)
 {
-    // The time shows hours, minutes and seconds.
-    return now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
+    // The time shows hours, minutes and seconds (its text is kept while the second lasts).
+    static thread_local QDateTime lastTime;
+    static thread_local QString lastText;
+    if (now != lastTime) {
+        lastTime = now;
+        lastText = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    }
+    return lastText
            + QStringLiteral("<%1> ").arg(rowNo, 8)
            + QStringLiteral(" Add FID:[") + (isNullValue(firstValue) ? QString() : firstValue.toString())
            + u']';
@@ -142,6 +148,14 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
                                              .arg(parameterNameForColumn(source->columns.at(c).name))
                                              .toStdString());
 
+        // Parameter names per row of a batch, and the full batch's text, are made once.
+        QList<QStringList> rowNames;
+        for (int r = 1; r <= qMin(m_rowsPerCall, rowCount); ++r) {
+            QStringList names;
+            for (const QString &p : params)
+                names << rowParamName(p, r);
+            rowNames << names;
+        }
         QString fullBatch;
         for (int start = 0; start < rowCount; start += m_rowsPerCall) {
             const int n = qMin(m_rowsPerCall, rowCount - start);
@@ -151,21 +165,21 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
 
             ParamList values;
             values.reserve(n * params.size());
+            const QDateTime now = clock(); // one reading per call: the rows go together
             for (int r = 0; r < n; ++r) {
                 const int rowNo = start + r + 1;
                 const auto &row = source->rows.at(start + r);
+                const qsizetype first = values.size();
                 // parameters the source does not feed stay NULL
-                QList<Param> rowParams;
-                for (const QString &p : params)
-                    rowParams.append(Param{rowParamName(p, r + 1), ValueType::Null, QVariant()});
+                for (const QString &name : rowNames.at(r))
+                    values.append(Param{name, ValueType::Null, QVariant()});
                 for (int c = 0; c < paramOfColumn.size(); ++c) {
-                    Param &p = rowParams[paramOfColumn.at(c)];
+                    Param &p = values[first + paramOfColumn.at(c)];
                     const QVariant v = row.value(c);
                     p.type = isNullValue(v) ? ValueType::Null : source->columns.at(c).type;
                     p.value = v;
                 }
-                values += rowParams;
-                say(rowLogLine(clock(), rowNo, row.value(0)));
+                say(rowLogLine(now, rowNo, row.value(0)));
             }
             m_runner(text, values);
             if (progress)
