@@ -1,11 +1,13 @@
 #include "DialogService.h"
 
+#include "AppContext.h"
 #include "GeoText.h"
 #include "ServerClient.h"
 #include "utMessage.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QPointer>
 #include <QQueue>
 
@@ -32,7 +34,9 @@ QWidget *parentOrActive(QWidget *parent)
 {
     if (parent)
         return parent->window();
-    return QApplication::activeWindow();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return AppContext::mainWindow();
 }
 
 DialogService::Button firstOf(DialogService::Buttons buttons)
