@@ -65,6 +65,7 @@ private slots:
     void listFiltersAuthorisationAndColours();
     void archiveViewerIsReadOnly();
     void declarationsPidFilter();
+    void postalCodeLookups();
     void scoreWindowSteps();
 
 private:
@@ -435,6 +436,25 @@ void TestApplicationWindows::declarationsPidFilter()
     list.btAutorizeClick();
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
     QVERIFY(!list.btDelete()->isEnabled());
+}
+
+void TestApplicationWindows::postalCodeLookups()
+{
+    // the postal tables hold legacy-encoded names; the lists show them in Unicode
+    exec(QStringLiteral("INSERT INTO ZIP_CODE_CITYS_2 (ZIP_CODE, CITY) VALUES ('9901', 'ÈÁÉËÉÓÉ')"));
+    exec(QStringLiteral("INSERT INTO ZIP_CODE_VILLAGES_2 (ZIP_CODE, GOVERNMENT, VILLAGE) VALUES ('9901', 'ÂÏÒÉ', 'ÓÏ×ÄËÉ 1'), ('9901', 'ÂÏÒÉ', 'ÓÏ×ÄËÉ 2'), ('9901', 'ÓáÅÀ', 'ÓáÅÀ ÓÏ×ÄËÉ')"));
+    TfrAddEditApplicationV3 ed;
+    ed.fFormMode = fmAdd;
+    ed.edZipCode()->setText(QStringLiteral("9901"));
+    ed.edZipCodeExit();
+    QCOMPARE(DialogService::shown().size(), 0);
+    QCOMPARE(ed.edCity()->count(), 1);
+    QCOMPARE(ed.edCity()->itemText(0), QStringLiteral("თბილისი"));
+    QCOMPARE(ed.edCity()->currentText(), QString());   // nothing selected afterwards
+    QCOMPARE(ed.edRegion()->count(), 2);
+    ed.edRegion()->setEditText(QStringLiteral("გორი"));
+    ed.edRegionExit();
+    QCOMPARE(ed.edVillage()->count(), 2);
 }
 
 void TestApplicationWindows::scoreWindowSteps()
