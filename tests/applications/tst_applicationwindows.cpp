@@ -394,6 +394,7 @@ void TestApplicationWindows::archiveViewerIsReadOnly()
         QCOMPARE(viewer.windowTitle(), QStringLiteral("View"));
         QVERIFY(viewer.btOk()->isHidden());
         QVERIFY(viewer.btAdd()->isHidden() && viewer.btDelete()->isHidden());
+        QVERIFY(!viewer.btAdd()->isEnabled());
         QCOMPARE(viewer.members().size(), 2);
         viewer.selectMember(0);
         QVERIFY(!viewer.btEdit()->isEnabled());

@@ -322,6 +322,7 @@ void TfrAddEditApplicationV3::prRefreshMemberButtons()
                       && m_members.canEditRow(currentMemberRow(), ui->dmePID->value().trimmed(), familyMemberAnswer());
     ui->btEdit->setEnabled(edit);
     ui->btDelete->setEnabled(edit);
+    ui->btAdd->setEnabled(!m_archive && fFormMode != fmView);
 }
 
 FamilyMember TfrAddEditApplicationV3::applicantAsMember() const
