@@ -404,6 +404,16 @@ void TestApplicationLogic::scoreLogAndBatches()
     QCOMPARE(calls[2].params.size(), 1);
     QCOMPARE(calls[3].text, QStringLiteral("exec PR_FILL_BAD_FIDS"));
     QCOMPARE(progress, QList<int>({0, 2, 3}));
+
+    // a call never carries more parameters than SQL Server accepts
+    calls.clear();
+    ScoreImporter big([&](const QString &t, const ParamList &p) { calls.append({t, p}); }, 5000);
+    const outside::OutsideTable wide = table({"FID", "SCORE", "CUT_DATE"}, 700);
+    big.run(scoreStep(QStringLiteral("btCalculate1")), &wide);
+    QCOMPARE(calls.size(), 4); // delete, 666 rows, 34 rows, procedure
+    QCOMPARE(calls[1].params.size(), 666 * 3);
+    QVERIFY(calls[1].params.size() <= kMaxParamsPerCall);
+    QCOMPARE(calls[2].params.size(), 34 * 3);
 }
 
 void TestApplicationLogic::scoreRenamedAndExtraColumns()

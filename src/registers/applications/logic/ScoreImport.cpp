@@ -148,20 +148,22 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
                                              .arg(parameterNameForColumn(source->columns.at(c).name))
                                              .toStdString());
 
+        // SQL Server takes at most 2100 parameters in one call: stay below it.
+        const int rowsPerCall = qMax(1, qMin(m_rowsPerCall, kMaxParamsPerCall / qMax(1, int(params.size()))));
         // Parameter names per row of a batch, and the full batch's text, are made once.
         QList<QStringList> rowNames;
-        for (int r = 1; r <= qMin(m_rowsPerCall, rowCount); ++r) {
+        for (int r = 1; r <= qMin(rowsPerCall, rowCount); ++r) {
             QStringList names;
             for (const QString &p : params)
                 names << rowParamName(p, r);
             rowNames << names;
         }
         QString fullBatch;
-        for (int start = 0; start < rowCount; start += m_rowsPerCall) {
-            const int n = qMin(m_rowsPerCall, rowCount - start);
-            if (n == m_rowsPerCall && fullBatch.isEmpty())
+        for (int start = 0; start < rowCount; start += rowsPerCall) {
+            const int n = qMin(rowsPerCall, rowCount - start);
+            if (n == rowsPerCall && fullBatch.isEmpty())
                 fullBatch = batchText(step.insertSql, params, n);
-            const QString text = n == m_rowsPerCall ? fullBatch : batchText(step.insertSql, params, n);
+            const QString text = n == rowsPerCall ? fullBatch : batchText(step.insertSql, params, n);
 
             ParamList values;
             values.reserve(n * params.size());

@@ -55,9 +55,13 @@ private:
 /// Runs a statement on the server: text, parameters.  Throws on failure.
 using StatementRunner = std::function<void(const QString &text, const ParamList &params)>;
 
+/// Parameters sent in one call at most (SQL Server accepts 2100).
+constexpr int kMaxParamsPerCall = 2000;
+
 /// Runs steps against a statement runner.
 class ScoreImporter {
 public:
+    /// rowsPerCall is lowered so that a call carries at most kMaxParamsPerCall parameters.
     explicit ScoreImporter(StatementRunner runner, int rowsPerCall = 200);
 
     /// Log line sink and progress (value, maximum).
