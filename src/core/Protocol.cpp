@@ -1,6 +1,9 @@
 #include "Protocol.h"
 
 #include <QCborArray>
+#include <QFileInfo>
+#include <ctime>
+#include <mutex>
 
 namespace zvk::protocol {
 
@@ -116,8 +119,27 @@ QCborMap encodeResultSet(const ResultSet &rs)
     return out;
 }
 
+namespace {
+
+// With TZ unset, the C library looks at /etc/localtime again for every local-time
+// conversion, which dominates reading result sets full of date-times.  Naming the zone file
+// once keeps the same zone and lets the library cache it.
+void cacheLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+    });
+}
+
+} // namespace
+
 ResultSet decodeResultSet(const QCborValue &c)
 {
+    cacheLocalTimeZone();
     if (!c.isMap())
         throw DecodeError("result set must be a map");
     const QCborMap m = c.toMap();

@@ -103,8 +103,67 @@ QString dateToText(const QDate &d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+namespace {
+
+// Reads "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]" by hand: the form every date-time of the wire and
+// of the embedded database takes.  QDateTime::fromString tries formats one by one and is far
+// too slow for result sets of many thousand rows.
+bool readDigits(const QChar *p, int n, int &out)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    out = v;
+    return true;
+}
+
+QDateTime fastDateTime(const QString &t)
+{
+    const int n = int(t.size());
+    const QChar *p = t.constData();
+    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
+    if (n < 10 || p[4] != u'-' || p[7] != u'-' || !readDigits(p, 4, y) || !readDigits(p + 5, 2, mo)
+        || !readDigits(p + 8, 2, d))
+        return QDateTime();
+    if (n > 10) {
+        if ((p[10] != u' ' && p[10] != u'T') || n < 16 || p[13] != u':' || !readDigits(p + 11, 2, h)
+            || !readDigits(p + 14, 2, mi))
+            return QDateTime();
+        if (n > 16) {
+            if (n < 19 || p[16] != u':' || !readDigits(p + 17, 2, s))
+                return QDateTime();
+            if (n > 19) {
+                if (p[19] != u'.' || n < 21)
+                    return QDateTime();
+                int digits = qMin(n - 20, 3);
+                if (!readDigits(p + 20, digits, ms))
+                    return QDateTime();
+                for (int i = digits; i < 3; ++i)
+                    ms *= 10;
+                for (int i = 23; i < n; ++i) // finer than milliseconds: ignored, digits only
+                    if (!p[i].isDigit())
+                        return QDateTime();
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime dateTimeFromText(const QString &text)
 {
+    const QDateTime fast = fastDateTime(text);
+    if (fast.isValid())
+        return fast;
     QString t = text.trimmed();
     if (t.size() >= 11 && t[10] == u'T')
         t[10] = u' ';

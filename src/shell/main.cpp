@@ -6,6 +6,9 @@
 #include "Startup.h"
 #include "utClientMain.h"
 
+#include "AppConfig.h"
+#include "WebServices.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -49,5 +52,10 @@ int main(int argc, char *argv[])
     TfrClientMain w(options);
     if (!w.FormCreate())
         return 1;
+    // The web services read their addresses and account from the same configuration file
+    // as the rest of the program (it may live in the user's configuration folder).
+    zvk::services::ServiceSettings::setCurrent(
+        zvk::services::ServiceSettings::load(zvk::AppConfig::current().path()));
+    zvk::services::registerWebServices();
     return app.exec();
 }

@@ -52,6 +52,29 @@ private slots:
         QCOMPARE(rb.rows, rs.rows);
     }
 
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDate d(2020, 1, 2);
+        QTest::newRow("stored form") << "2020-01-02 03:04:05.678" << QDateTime(d, QTime(3, 4, 5, 678));
+        QTest::newRow("iso T") << "2020-01-02T03:04:05" << QDateTime(d, QTime(3, 4, 5));
+        QTest::newRow("minutes") << "2020-01-02 03:04" << QDateTime(d, QTime(3, 4));
+        QTest::newRow("date only") << "2020-01-02" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("one ms digit") << "2020-01-02 03:04:05.7" << QDateTime(d, QTime(3, 4, 5, 700));
+        QTest::newRow("finer than ms") << "2020-01-02 03:04:05.1234567" << QDateTime(d, QTime(3, 4, 5, 123));
+        QTest::newRow("no such day") << "2020-02-30" << QDateTime();
+        QTest::newRow("hour 24") << "2020-01-02 24:00:00" << QDateTime();
+        QTest::newRow("garbage") << "01/02/2020" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+    void dateTimeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(dateTimeFromText(text), expected);
+    }
+
     void malformedBodiesAreRejected()
     {
         QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeCall(QCborValue(42)));
