@@ -74,13 +74,13 @@ void writeAllowance(Context &ctx)
             continue;
         }
 
-        const QString address = geo(f.fullAddress());
+        const QString address = f.geoAddress;
         const int version = rng.chance(90) ? 3 : 2;
         prc.run({f.fid, f.deptId, int(f.members.size()), accr, address, version});
         const qint64 id = ctx.lastId();
         for (const Person &p : f.members) {
             const bool blocked = p.itemNo > 1 && rng.chance(4);
-            details.run({id, p.itemNo, p.pid, p.itemNo == 1 ? 1 : 0, geo(p.first), geo(p.last), p.birth,
+            details.run({id, p.itemNo, p.pid, p.itemNo == 1 ? 1 : 0, p.geoFirst, p.geoLast, p.birth,
                          blocked ? QVariant(QStringLiteral("B%1").arg(rng.range(1, 3))) : null,
                          blocked ? QVariant(ctx.onDay(rng, ctx.today.addDays(-rng.range(1, 200)))) : null});
         }
@@ -195,9 +195,9 @@ void writeBank(Context &ctx)
         const double trans = differs ? money - 10 * rng.range(1, 5) : money;
         const bool withholding = f.index == 0 || rng.chance(5);
         const QList<QVariant> row = {
-            f.fid, f.deptId, f.zip, geo(f.city), geo(f.city), geo(ctx.regions.at(f.regionId).name),
-            f.village.isEmpty() ? null : QVariant(geo(f.city)), f.village.isEmpty() ? null : QVariant(geo(f.village)),
-            geo(f.fullAddress()), geo(p.last), geo(p.first), p.birth, p.pid, rng.chance(5) ? 1 : 0, 0, null,
+            f.fid, f.deptId, f.zip, f.geoCity, f.geoCity, geo(ctx.regions.at(f.regionId).name),
+            f.village.isEmpty() ? null : QVariant(f.geoCity), f.village.isEmpty() ? null : QVariant(f.geoVillage),
+            f.geoAddress, p.geoLast, p.geoFirst, p.birth, p.pid, rng.chance(5) ? 1 : 0, 0, null,
             QStringLiteral("GE%1TB%2").arg(rng.range(10, 99)).arg(rng.range(100000000, 999999999)),
             money * 6, money, trans, 0.0, differs ? money - trans : 0.0, withholding ? 10.0 : 0.0,
             withholding ? 120.0 : 0.0, withholding ? 10.0 : 0.0,
@@ -247,11 +247,11 @@ void writeBank(Context &ctx)
         if (f.index == 4 || rng.chance(3)) {
             const int famNo = 50000 + f.index;
             const QString mname = geo(QStringLiteral("გიორგის"));
-            devnMain.run({famNo, f.fid, p.pid, geo(p.first + QLatin1Char(' ') + p.last), geo(p.first), geo(p.last),
-                          mname, p.birth, geo(f.fullAddress()), geo(QStringLiteral("აქტიური")), 1});
+            devnMain.run({famNo, f.fid, p.pid, geo(p.first + QLatin1Char(' ') + p.last), p.geoFirst, p.geoLast,
+                          mname, p.birth, f.geoAddress, geo(QStringLiteral("აქტიური")), 1});
             for (int m = 2; m >= 0; --m)
-                devnDetail.run({famNo, QDateTime(month.addMonths(-m), QTime(12, 0)), p.pid, geo(p.first), geo(p.last),
-                                mname, p.birth, geo(f.fullAddress()), 45.0});
+                devnDetail.run({famNo, QDateTime(month.addMonths(-m), QTime(12, 0)), p.pid, p.geoFirst, p.geoLast,
+                                mname, p.birth, f.geoAddress, 45.0});
         }
     }
 }

@@ -60,18 +60,18 @@ QList<QVariant> declValues(const Context &ctx, const Family &f, const QDateTime 
     return {f.fid,
             f.deptId,
             f.zip,
-            geo(f.city),
+            f.geoCity,
             geo(ctx.regions.at(f.regionId).name),
-            f.village.isEmpty() ? QVariant() : QVariant(geo(f.city)),
-            f.village.isEmpty() ? QVariant() : QVariant(geo(f.village)),
-            geo(f.street),
+            f.village.isEmpty() ? QVariant() : QVariant(f.geoCity),
+            f.village.isEmpty() ? QVariant() : QVariant(f.geoVillage),
+            f.geoStreet,
             f.addressNo,
             f.home1.isEmpty() ? QVariant() : QVariant(f.home1),
             QVariant(),
             f.phone,
             QVariant(),
-            geo(p.first),
-            geo(p.last),
+            p.geoFirst,
+            p.geoLast,
             ctx.agents.at(f.agentIndex).recId,
             at.addDays(-2),
             f.ownerUserId,
@@ -174,7 +174,7 @@ void writeDeclarations(Context &ctx)
         const QDateTime old = ctx.onDay(rng, ctx.today.addDays(-rng.range(400, 2500)));
         auto membersOf = [&](auto &stmt, qint64 did) {
             for (const Person &p : f.members)
-                stmt.run({did, p.itemNo, geo(p.first), geo(p.last), p.birth, p.sex, p.pid});
+                stmt.run({did, p.itemNo, p.geoFirst, p.geoLast, p.birth, p.sex, p.pid});
         };
         if (f.index == 2 || rng.chance(30)) {
             QList<QVariant> v = declValues(ctx, f, old.addDays(-365));
@@ -216,13 +216,13 @@ void writeDeclarations(Context &ctx)
 
         // The declarations view: one row per family (corrections and field work look it up by FID).
         const qint64 viewId = v2Id ? v2Id : 900000 + f.index;
-        view.run({viewId, f.fid, f.deptId, geo(ctx.regions.at(f.regionId).name), geo(f.city), old.addDays(-2),
-                  int(f.members.size()), f.zip, f.village.isEmpty() ? QVariant() : QVariant(geo(f.city)),
-                  f.village.isEmpty() ? QVariant() : QVariant(geo(f.village)), geo(f.street), f.addressNo,
-                  f.home1.isEmpty() ? QVariant() : QVariant(f.home1), QVariant(), owner.pid, passNo, geo(owner.first),
-                  geo(owner.last), ctx.agents.at(f.agentIndex).recId});
+        view.run({viewId, f.fid, f.deptId, geo(ctx.regions.at(f.regionId).name), f.geoCity, old.addDays(-2),
+                  int(f.members.size()), f.zip, f.village.isEmpty() ? QVariant() : QVariant(f.geoCity),
+                  f.village.isEmpty() ? QVariant() : QVariant(f.geoVillage), f.geoStreet, f.addressNo,
+                  f.home1.isEmpty() ? QVariant() : QVariant(f.home1), QVariant(), owner.pid, passNo, owner.geoFirst,
+                  owner.geoLast, ctx.agents.at(f.agentIndex).recId});
         for (const Person &p : f.members)
-            viewPersons.run({viewId, f.fid, p.itemNo, p.pid, geo(p.first), geo(p.last), p.birth, p.sex});
+            viewPersons.run({viewId, f.fid, p.itemNo, p.pid, p.geoFirst, p.geoLast, p.birth, p.sex});
     }
 }
 
@@ -259,7 +259,7 @@ void writeFamilyData(Context &ctx)
         const Person &owner = f.members.first();
         const QDateTime visit = ctx.onDay(rng, ctx.today.addDays(-rng.range(30, 700)));
         const QDateTime adt = visit.addDays(-rng.range(5, 60));
-        const QString address = geo(f.fullAddress());
+        const QString address = f.geoAddress;
         const double score = f.score;
         QList<QVariant> v = {f.fid, f.deptId, f.zip, address, visit, score, f.phone, f.phone,
                              geo(owner.first + QLatin1Char(' ') + owner.last),
@@ -276,13 +276,13 @@ void writeFamilyData(Context &ctx)
             hist.run(h);
         }
         for (const Person &p : f.members)
-            persons.run({f.fid, p.itemNo, p.pid, geo(p.first), geo(p.last), p.birth, p.sex, 0});
+            persons.run({f.fid, p.itemNo, p.pid, p.geoFirst, p.geoLast, p.birth, p.sex, 0});
         allFids.run({f.fid});
 
         // Older application forms.
         const QDateTime appDate = adt.addDays(-rng.range(10, 90));
-        const QList<QVariant> a2 = {f.fid, appDate.date(), f.zip, geo(f.city), geo(ctx.regions.at(f.regionId).name),
-                                    f.village.isEmpty() ? QVariant() : QVariant(geo(f.city)), geo(f.street),
+        const QList<QVariant> a2 = {f.fid, appDate.date(), f.zip, f.geoCity, geo(ctx.regions.at(f.regionId).name),
+                                    f.village.isEmpty() ? QVariant() : QVariant(f.geoCity), f.geoStreet,
                                     f.home1.isEmpty() ? QVariant() : QVariant(f.home1), QVariant(), f.phone, f.deptId,
                                     f.ownerUserId, appDate};
         if (f.index < 5 || rng.chance(40)) {
@@ -295,14 +295,14 @@ void writeFamilyData(Context &ctx)
         if (rng.chance(30)) {
             const int state = rng.chance(80) ? 1 : QList<int>{2, 4, 8, 6}.at(rng.range(0, 3));
             const QString ccid = f.fid.left(7);
-            famApp.run({f.fid, appDate, f.zip, geo(f.city), geo(f.street), QVariant(), geo(f.street), f.home1,
+            famApp.run({f.fid, appDate, f.zip, f.geoCity, f.geoStreet, QVariant(), f.geoStreet, f.home1,
                         QVariant(), f.phone, state, 0, f.deptId, ccid});
             const qint64 id = ctx.lastId();
             for (const Person &p : f.members)
-                famAppDetails.run({id, p.itemNo, geo(p.first), geo(p.last), p.birth, p.pid});
+                famAppDetails.run({id, p.itemNo, p.geoFirst, p.geoLast, p.birth, p.pid});
             if (rng.chance(30))
-                famAppHist.run({f.fid, appDate.addDays(-400), f.zip, geo(f.city), geo(f.street), QVariant(),
-                                geo(f.street), f.home1, QVariant(), f.phone, 1, 1, id});
+                famAppHist.run({f.fid, appDate.addDays(-400), f.zip, f.geoCity, f.geoStreet, QVariant(),
+                                f.geoStreet, f.home1, QVariant(), f.phone, 1, 1, id});
         }
         if (rng.chance(5))
             form3.run({f.fid, owner.pid, ctx.agents.at(f.agentIndex).recId, visit.addDays(10)});

@@ -258,12 +258,18 @@ void buildModel(Context &ctx)
             p.last = family;
             const int age = m < 2 ? rng.range(25, 80) : rng.range(1, 24);
             p.birth = QDate(ctx.today.year() - age, rng.range(1, 12), rng.range(1, 28));
+            p.geoFirst = geo(p.first);
+            p.geoLast = geo(p.last);
             f.members << p;
         }
         f.score = rng.range(30000, 100000);
         f.ownerUserId = ctx.ownerFor(rng, f.regionId);
         f.registered = i < 5 ? ctx.onDay(rng, ctx.today.addDays(-(i % 2))) : ctx.recentMoment(rng);
         f.agentIndex = rng.range(0, int(ctx.agents.size()) - 1);
+        f.geoCity = geo(f.city);
+        f.geoVillage = geo(f.village);
+        f.geoStreet = geo(f.street);
+        f.geoAddress = geo(f.fullAddress());
         ctx.families << f;
     }
 }

@@ -53,6 +53,8 @@ struct Person {
     QString pid;      ///< 11 digits
     QString first;    ///< Unicode
     QString last;     ///< Unicode
+    QString geoFirst; ///< legacy encoding of first
+    QString geoLast;  ///< legacy encoding of last
     QDate birth;
     int sex = 1;      ///< 1 male, 0 female
 };
@@ -75,6 +77,8 @@ struct Family {
     QDateTime registered;  ///< the application's entry moment
     int agentIndex = 0;    ///< social agent who visited it
     QString fullAddress() const; ///< Unicode
+    // Legacy encodings, computed once (most older tables store text so).
+    QString geoCity, geoVillage, geoStreet, geoAddress;
 };
 
 struct Agent {

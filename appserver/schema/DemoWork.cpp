@@ -97,7 +97,7 @@ void writeGenerations(Context &ctx)
                 QStringList names;
                 for (const Person &p : f.members)
                     names << p.first + QLatin1Char(' ') + p.last;
-                const QList<QVariant> row = {f.fid, at, f.deptId, f.zip, f.registered.addDays(-30), geo(f.fullAddress()),
+                const QList<QVariant> row = {f.fid, at, f.deptId, f.zip, f.registered.addDays(-30), f.geoAddress,
                                              geo(owner.first + QLatin1Char(' ') + owner.last), geo(names.join(", ")),
                                              geo(region), geo(d.name)};
                 printed.run(row);
@@ -106,12 +106,12 @@ void writeGenerations(Context &ctx)
                 if (rng.chance(5))
                     errors.run({f.fid, at, f.deptId});
                 control.run({f.deptId, at, rng.chance(70) ? 40 : 30, f.deptId, f.zip, f.fid,
-                             geo(QStringLiteral("განმეორებითი შემოწმება")), geo(f.fullAddress()),
+                             geo(QStringLiteral("განმეორებითი შემოწმება")), f.geoAddress,
                              geo(owner.first + QLatin1Char(' ') + owner.last), geo(names.join(", ")), agent.sacode,
                              geo(agent.fullName), geo(d.name)});
-                money.run({at, f.deptId, geo(region), geo(f.city), geo(f.street), f.addressNo,
-                           f.home1.isEmpty() ? null : QVariant(f.home1), f.village.isEmpty() ? null : QVariant(geo(f.city)),
-                           f.village.isEmpty() ? null : QVariant(geo(f.village)), f.fid, geo(f.fullAddress()),
+                money.run({at, f.deptId, geo(region), f.geoCity, f.geoStreet, f.addressNo,
+                           f.home1.isEmpty() ? null : QVariant(f.home1), f.village.isEmpty() ? null : QVariant(f.geoCity),
+                           f.village.isEmpty() ? null : QVariant(f.geoVillage), f.fid, f.geoAddress,
                            geo(owner.first + QLatin1Char(' ') + owner.last), owner.birth, int(f.members.size()), 0,
                            geo(d.name), f.zip});
             }
@@ -157,7 +157,7 @@ void writeGenerations(Context &ctx)
         if (rng.chance(5))
             appV3.run({f.fid, f.deptId, f.regionId, f.zip, f.registered, f.fullAddress(), ownerName, int(f.members.size())});
         if (rng.chance(3))
-            decl2.run({f.fid, f.deptId, f.zip, geo(f.fullAddress()), f.registered.addYears(-2), geo(ownerName)});
+            decl2.run({f.fid, f.deptId, f.zip, f.geoAddress, f.registered.addYears(-2), geo(ownerName)});
     }
 }
 
@@ -205,7 +205,7 @@ void writeFieldWork(Context &ctx)
         if (f.index == 0 || rng.chance(6)) {
             const QDateTime gen = monitorGens.at(rng.range(0, 1));
             const bool visited = rng.chance(50);
-            monitors.run({gen, f.index + 1, f.fid, f.deptId, f.zip, gen.addDays(-100), agent.recId, geo(f.fullAddress()),
+            monitors.run({gen, f.index + 1, f.fid, f.deptId, f.zip, gen.addDays(-100), agent.recId, f.geoAddress,
                           double(f.score), int(f.members.size()), rng.range(1, 3), rng.range(0, 1), null, 0, null,
                           visited ? QVariant(ctx.agents.at((f.agentIndex + 1) % ctx.agents.size()).recId) : null,
                           visited ? QVariant(gen.addDays(5).date().startOfDay()) : null,
@@ -282,10 +282,10 @@ void writeCorrections(Context &ctx)
         }
         if (rng.chance(3)) {
             const QDateTime at = ctx.recentMoment(rng);
-            address.run({f.fid, f.village.isEmpty() ? null : QVariant(geo(f.village)), geo(f.street), f.addressNo,
-                         f.home1.isEmpty() ? null : QVariant(f.home1), geo(owner.first), geo(owner.last), owner.pid,
-                         f.village.isEmpty() ? null : QVariant(geo(f.village)), geo(f.street),
-                         QString::number(f.addressNo.toInt() + 2), null, geo(owner.first), geo(owner.last), owner.pid,
+            address.run({f.fid, f.village.isEmpty() ? null : QVariant(f.geoVillage), f.geoStreet, f.addressNo,
+                         f.home1.isEmpty() ? null : QVariant(f.home1), owner.geoFirst, owner.geoLast, owner.pid,
+                         f.village.isEmpty() ? null : QVariant(f.geoVillage), f.geoStreet,
+                         QString::number(f.addressNo.toInt() + 2), null, owner.geoFirst, owner.geoLast, owner.pid,
                          QStringLiteral("ოჯახი გადავიდა მეზობელ სახლში"), QStringLiteral("N %1").arg(rng.range(100, 999)),
                          f.ownerUserId, rng.chance(30) ? 100 : 0, at});
         }
@@ -343,8 +343,8 @@ void writeOutsideSources(Context &ctx)
             }
             if ((f.index == 4 && p.itemNo == 1) || rng.chance(2)) {
                 const QDateTime left = ctx.onDay(rng, ctx.today.addDays(-rng.range(30, 400)));
-                out.run({f.deptId, left, p.pid, f.fid, p.pid, p.itemNo, geo(p.last), geo(p.first), double(f.score), 1,
-                         p.birth, p.birth, 0, left, geo(f.fullAddress()), f.registered, left.addDays(1),
+                out.run({f.deptId, left, p.pid, f.fid, p.pid, p.itemNo, p.geoLast, p.geoFirst, double(f.score), 1,
+                         p.birth, p.birth, 0, left, f.geoAddress, f.registered, left.addDays(1),
                          int(f.members.size())});
                 checks.run({p.pid, left, left, 1});
                 if (rng.chance(50))
