@@ -33,12 +33,12 @@ QList<DataSetModel::ColumnSpec> DataSetModel::effectiveColumns() const
     if (!m_ds)
         return out;
     for (const QString &name : m_ds->fieldNames()) {
-        ColumnSpec spec;
-        spec.field = name;
+        ColumnSpec column;
+        column.field = name;
         for (const ColumnSpec &o : m_overrides)
             if (o.field.compare(name, Qt::CaseInsensitive) == 0)
-                spec = o, spec.field = name;
-        out << spec;
+                column = o, column.field = name;
+        out << column;
     }
     return out;
 }
@@ -69,9 +69,9 @@ DataSetModel::ColumnSpec *DataSetModel::specFor(const QString &field)
             return &c;
     if (!m_columns.isEmpty())
         return nullptr;
-    ColumnSpec spec;
-    spec.field = field;
-    m_overrides << spec;
+    ColumnSpec column;
+    column.field = field;
+    m_overrides << column;
     return &m_overrides.last();
 }
 

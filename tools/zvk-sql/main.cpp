@@ -32,17 +32,17 @@ void printErr(const QString &text)
     std::fputc('\n', stderr);
 }
 
-bool parseParam(const QString &spec, Param &out, QString &error)
+bool parseParam(const QString &argument, Param &out, QString &error)
 {
-    const qsizetype eq = spec.indexOf(u'=');
+    const qsizetype eq = argument.indexOf(u'=');
     if (eq <= 0) {
-        error = QStringLiteral("--param needs NAME=TYPE:VALUE, got \"%1\"").arg(spec);
+        error = QStringLiteral("--param needs NAME=TYPE:VALUE, got \"%1\"").arg(argument);
         return false;
     }
-    QString name = spec.left(eq);
+    QString name = argument.left(eq);
     if (name.startsWith(u':'))
         name.remove(0, 1);
-    const QString rest = spec.mid(eq + 1);
+    const QString rest = argument.mid(eq + 1);
     const qsizetype colon = rest.indexOf(u':');
     const QString type = (colon < 0 ? rest : rest.left(colon)).toLower();
     const QString value = colon < 0 ? QString() : rest.mid(colon + 1);
@@ -71,11 +71,11 @@ bool parseParam(const QString &spec, Param &out, QString &error)
         ok = dt.isValid();
         out.value = dt;
     } else {
-        error = QStringLiteral("unknown parameter type \"%1\" in \"%2\"").arg(type, spec);
+        error = QStringLiteral("unknown parameter type \"%1\" in \"%2\"").arg(type, argument);
         return false;
     }
     if (!ok || (colon < 0 && out.type != ValueType::Null)) {
-        error = QStringLiteral("bad %1 value in \"%2\"").arg(type, spec);
+        error = QStringLiteral("bad %1 value in \"%2\"").arg(type, argument);
         return false;
     }
     return true;
@@ -128,10 +128,10 @@ int main(int argc, char **argv)
         else if (a == u"--provider") value(provider);
         else if (a == u"--execute") execute = true;
         else if (a == u"--param") {
-            QString spec, error;
-            value(spec);
+            QString argument, error;
+            value(argument);
             Param p;
-            if (!parseParam(spec, p, error)) {
+            if (!parseParam(argument, p, error)) {
                 printErr(QStringLiteral("zvk-sql: %1").arg(error));
                 return 2;
             }

@@ -13,7 +13,7 @@ const TextEncoding L = TextEncoding::LatinKeyed;
 const QString kPostalIndex = QStringLiteral("ÓÀ×ÏÓÔÏ ÉÍÃÄØÓÉ:");   // საფოსტო ინდექსი:
 const QString kTotal = QStringLiteral("ÓÖË");                        // სულ
 
-struct Spec {
+struct TemplateDef {
     QString name;
     QString masterSet;
     QString detailSet;
@@ -59,7 +59,7 @@ TextItem text(const QRectF &r, const QString &t, TextEncoding enc, const ReportF
     return i;
 }
 
-GenerationReport build(const Spec &s)
+GenerationReport build(const TemplateDef &s)
 {
     GenerationReport out;
     out.masterSet = s.masterSet;
@@ -193,11 +193,11 @@ QList<TableColumn> controlV2Family(bool withVehicle)
     return c;
 }
 
-QList<Spec> specs()
+QList<TemplateDef> templateDefs()
 {
-    QList<Spec> all;
+    QList<TemplateDef> all;
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxGenerations";
         s.masterSet = "frxGens";
         s.heading = "[REP_TITLE]";
@@ -207,7 +207,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxControlGen";
         s.masterSet = "frxGens";
         s.regionField = "REGION_NAME";
@@ -220,7 +220,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxGovGens1";
         s.masterSet = "frxGensGov";
         s.regionField = "REGION_NAME";
@@ -233,7 +233,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxNewGen";
         s.masterSet = "frxNewGens";
         s.heading = "[REP_TITLE]";
@@ -246,7 +246,7 @@ QList<Spec> specs()
     }
     const QString v3Heading = QStringLiteral("გენერაცია V3");
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxGenV3";
         s.masterSet = "frxNewGens";
         s.detailSet = "frxNewGensV3Details";
@@ -259,7 +259,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxGenV3_NEW";
         s.masterSet = "frxNewGens";
         s.detailSet = "frxNewGensV3Details";
@@ -270,7 +270,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxGenV3_20150520";
         s.masterSet = "frxDBNEW_20150520Main";
         s.detailSet = "frxDBNEW_20150520Det";
@@ -282,7 +282,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxControlV2";
         s.masterSet = "frxControlV2";
         s.detailSet = "frxControlV2Details";
@@ -292,7 +292,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxControlV2_NEW";
         s.masterSet = "frxControlV2_NEW";
         s.detailSet = "frxControlV2Details_NEW";
@@ -304,7 +304,7 @@ QList<Spec> specs()
     }
     const QString fourYears = QStringLiteral("4 წლიანების გენერაცია");
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frx4Years";
         s.masterSet = "frx4Years";
         s.detailSet = "frx4YearsDetails";
@@ -314,7 +314,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frx4Years_NEW";
         s.masterSet = "frx4Years";
         s.detailSet = "frx4YearsDetails";
@@ -327,7 +327,7 @@ QList<Spec> specs()
                                           col(kAuthorised, "[CONTAQT_PERSON]", 1.6), col(kAgent, "[SACODE] - [SA_NAME]", 1.6),
                                           col(kPhone, "[PHONES]", 1.2)};
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxChangePerson";
         s.masterSet = "frxDBChangePerson";
         s.detailSet = "frxDBChangePersonDetails";
@@ -337,7 +337,7 @@ QList<Spec> specs()
         all.append(s);
     }
     {
-        Spec s;
+        TemplateDef s;
         s.name = "frxNEW_Gen201503";
         s.masterSet = "frxDBNEW_201503Main";
         s.detailSet = "frxDBNEW_201503Det";
@@ -354,14 +354,14 @@ QList<Spec> specs()
 QStringList generationReportNames()
 {
     QStringList names;
-    for (const Spec &s : specs())
+    for (const TemplateDef &s : templateDefs())
         names.append(s.name);
     return names;
 }
 
 GenerationReport generationReport(const QString &name)
 {
-    for (const Spec &s : specs())
+    for (const TemplateDef &s : templateDefs())
         if (s.name == name)
             return build(s);
     return {};
