@@ -1,6 +1,7 @@
 #include "Protocol.h"
 
 #include <QCborArray>
+#include <QCborStreamReader>
 #include <QFileInfo>
 #include <ctime>
 #include <mutex>
@@ -185,6 +186,193 @@ Call decodeCall(const QCborValue &c)
     if (call.provider.isEmpty())
         throw DecodeError("call without a provider");
     return call;
+}
+
+} // namespace zvk::protocol
+
+namespace zvk::protocol {
+
+namespace {
+
+class StreamDecoder {
+public:
+    explicit StreamDecoder(const QByteArray &bytes) : r(bytes) {}
+
+    ResultSet resultSet()
+    {
+        ResultSet rs;
+        if (!r.isMap())
+            fail("result set must be a map");
+        r.enterContainer();
+        while (r.hasNext()) {
+            const QString key = string();
+            if (key == u"columns")
+                columns(rs);
+            else if (key == u"rows")
+                rows(rs);
+            else
+                r.next(); // unknown member: skipped
+            check();
+        }
+        r.leaveContainer();
+        check();
+        for (const auto &row : std::as_const(rs.rows))
+            if (row.size() != rs.columns.size())
+                fail("row width differs from the column count");
+        return rs;
+    }
+
+private:
+    [[noreturn]] void fail(const char *what) { throw DecodeError(what); }
+
+    void check()
+    {
+        if (r.lastError() != QCborError::NoError)
+            fail("malformed CBOR body");
+    }
+
+    QString string()
+    {
+        if (!r.isString())
+            fail("text expected");
+        QString out;
+        auto res = r.readString();
+        while (res.status == QCborStreamReader::Ok) {
+            out += res.data;
+            res = r.readString();
+        }
+        if (res.status == QCborStreamReader::Error)
+            fail("malformed text");
+        return out;
+    }
+
+    QByteArray bytes()
+    {
+        QByteArray out;
+        auto res = r.readByteArray();
+        while (res.status == QCborStreamReader::Ok) {
+            out += res.data;
+            res = r.readByteArray();
+        }
+        if (res.status == QCborStreamReader::Error)
+            fail("malformed byte string");
+        return out;
+    }
+
+    void columns(ResultSet &rs)
+    {
+        if (!r.isArray())
+            fail("columns must be an array");
+        r.enterContainer();
+        while (r.hasNext()) {
+            if (!r.isMap())
+                fail("column must be a map");
+            r.enterContainer();
+            Column col;
+            while (r.hasNext()) {
+                const QString key = string();
+                if (key == u"name")
+                    col.name = string();
+                else if (key == u"type")
+                    col.type = valueTypeFromName(string());
+                else
+                    r.next();
+                check();
+            }
+            r.leaveContainer();
+            rs.columns.append(col);
+        }
+        r.leaveContainer();
+    }
+
+    void rows(ResultSet &rs)
+    {
+        if (!r.isArray())
+            fail("rows must be an array");
+        if (r.isLengthKnown())
+            rs.rows.reserve(qsizetype(r.length()));
+        r.enterContainer();
+        while (r.hasNext()) {
+            if (!r.isArray())
+                fail("row must be an array");
+            QList<QVariant> row;
+            if (r.isLengthKnown())
+                row.reserve(qsizetype(r.length()));
+            r.enterContainer();
+            while (r.hasNext()) {
+                row.append(value());
+                check();
+            }
+            r.leaveContainer();
+            rs.rows.append(std::move(row));
+        }
+        r.leaveContainer();
+    }
+
+    QVariant value()
+    {
+        switch (r.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger: {
+            const qint64 v = r.toInteger();
+            r.next();
+            return QVariant(v);
+        }
+        case QCborStreamReader::Float16:
+        case QCborStreamReader::Float:
+        case QCborStreamReader::Double: {
+            double v = r.isDouble() ? r.toDouble() : r.isFloat() ? double(r.toFloat()) : double(r.toFloat16());
+            r.next();
+            return QVariant(v);
+        }
+        case QCborStreamReader::String:
+            return QVariant(string());
+        case QCborStreamReader::ByteArray:
+            return QVariant(bytes());
+        case QCborStreamReader::SimpleType:
+            if (r.isNull() || r.isUndefined()) {
+                r.next();
+                return QVariant();
+            }
+            if (r.isBool()) {
+                const bool b = r.toBool();
+                r.next();
+                return QVariant(qint64(b ? 1 : 0));
+            }
+            break;
+        case QCborStreamReader::Tag: {
+            const quint64 tag = quint64(r.toTag());
+            r.next();
+            const QString text = string();
+            if (tag == kDateTag) {
+                const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+                if (!d.isValid())
+                    fail("malformed date value");
+                return QVariant(d);
+            }
+            if (tag == quint64(QCborKnownTags::DateTimeString)) {
+                const QDateTime dt = dateTimeFromText(text);
+                if (!dt.isValid())
+                    fail("malformed date-time value");
+                return QVariant(dt);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        fail("unsupported value in body");
+    }
+
+    QCborStreamReader r;
+};
+
+} // namespace
+
+ResultSet decodeResultSet(const QByteArray &cbor)
+{
+    cacheLocalTimeZone();
+    return StreamDecoder(cbor).resultSet();
 }
 
 } // namespace zvk::protocol

@@ -39,6 +39,9 @@ ParamList decodeParams(const QCborValue &c);
 
 QCborMap encodeResultSet(const ResultSet &rs);
 ResultSet decodeResultSet(const QCborValue &c);
+/// Reads a result set straight from its CBOR bytes, without building a QCborValue tree
+/// first: the fast path for large lists.  Same result as decodeResultSet(fromCbor(bytes)).
+ResultSet decodeResultSet(const QByteArray &cbor);
 
 /// A provider call: {"provider": text, "text": text, "params": [...]}.
 struct Call {

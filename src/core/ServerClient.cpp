@@ -115,7 +115,14 @@ void ServerClient::logout()
 ResultSet ServerClient::open(const protocol::Call &call)
 {
     const QByteArray body = protocol::encodeCall(call).toCborValue().toCbor();
-    return protocol::decodeResultSet(checked(request(protocol::kOpenPath, &body, m_timeoutMs)));
+    const Reply r = request(protocol::kOpenPath, &body, m_timeoutMs);
+    if (r.status < 200 || r.status >= 300 || r.body.isEmpty())
+        checked(r); // throws the server's error
+    try {
+        return protocol::decodeResultSet(r.body);
+    } catch (const protocol::DecodeError &) {
+        throw ServerError(QStringLiteral("Malformed answer from the application server"), r.status);
+    }
 }
 
 qint64 ServerClient::execute(const protocol::Call &call)

@@ -52,6 +52,33 @@ private slots:
         QCOMPARE(rb.rows, rs.rows);
     }
 
+    void streamDecoderMatchesTreeDecoder()
+    {
+        ResultSet rs;
+        rs.columns = {{QStringLiteral("I"), ValueType::Int}, {QStringLiteral("F"), ValueType::Float},
+                      {QStringLiteral("T"), ValueType::Text}, {QStringLiteral("D"), ValueType::Date},
+                      {QStringLiteral("DT"), ValueType::DateTime}, {QStringLiteral("B"), ValueType::Bytes}};
+        rs.rows = {{qint64(-5), 2.25, QStringLiteral("ოჯახი 'x'"), QDate(2015, 5, 25),
+                    QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2)), QByteArray("\x00\xff", 2)},
+                   {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+                   {qint64(9007199254740993LL), -0.5, QString(u""_qs), QDate(1899, 12, 30),
+                    QDateTime(QDate(2006, 7, 1), QTime(0, 0)), QByteArray()}};
+        const QByteArray bytes = protocol::encodeResultSet(rs).toCborValue().toCbor();
+        const ResultSet fromTree = protocol::decodeResultSet(QCborValue::fromCbor(bytes));
+        const ResultSet fromStream = protocol::decodeResultSet(bytes);
+        QCOMPARE(fromStream.rows, rs.rows);
+        QCOMPARE(fromStream.rows, fromTree.rows);
+        QCOMPARE(fromStream.columns.size(), rs.columns.size());
+        for (int i = 0; i < rs.columns.size(); ++i) {
+            QCOMPARE(fromStream.columns[i].name, rs.columns[i].name);
+            QCOMPARE(int(fromStream.columns[i].type), int(rs.columns[i].type));
+        }
+        // Truncated or foreign bodies are refused, never half read.
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(bytes.left(bytes.size() / 2)));
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(QCborValue(42).toCbor()));
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(QByteArray()));
+    }
+
     void dateTimeText_data()
     {
         QTest::addColumn<QString>("text");
