@@ -697,34 +697,30 @@ void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **v)
     sqlite3_result_double(ctx, r / scale);
 }
 
-void fnFloor(sqlite3_context *ctx, int, sqlite3_value **v)
+// FLOOR and CEILING: integers pass unchanged, anything else is rounded as a float.
+void roundWith(sqlite3_context *ctx, sqlite3_value *arg, double (*op)(double))
 {
-    switch (sqlite3_value_type(v[0])) {
+    switch (sqlite3_value_type(arg)) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
+    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(arg));
     default: {
         qint64 i = 0;
         double d = 0;
         Num got;
-        if (toNumber(ctx, v[0], Num::Float, i, d, got))
-            sqlite3_result_double(ctx, std::floor(d));
+        if (toNumber(ctx, arg, Num::Float, i, d, got))
+            sqlite3_result_double(ctx, op(d));
     }
     }
 }
 
+void fnFloor(sqlite3_context *ctx, int, sqlite3_value **v)
+{
+    roundWith(ctx, v[0], [](double d) { return std::floor(d); });
+}
+
 void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **v)
 {
-    switch (sqlite3_value_type(v[0])) {
-    case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
-    default: {
-        qint64 i = 0;
-        double d = 0;
-        Num got;
-        if (toNumber(ctx, v[0], Num::Float, i, d, got))
-            sqlite3_result_double(ctx, std::ceil(d));
-    }
-    }
+    roundWith(ctx, v[0], [](double d) { return std::ceil(d); });
 }
 
 // AVG as SQL Server computes it: integer inputs give an integer (truncated) average.
