@@ -2,6 +2,7 @@
 #include "ui_utAddEditDataForm.h"
 
 #include "ClientDataSet.h"
+#include "DateEntry.h"
 #include "DialogService.h"
 #include "EnterAsTab.h"
 
@@ -16,6 +17,7 @@ TfrAddEditDataForm::TfrAddEditDataForm(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_enterAsTab = new EnterAsTab(this);
+    TDateEntry::install();
     cdsExec->setObjectName(QStringLiteral("cdsExec"));
     cdsPrepare->setObjectName(QStringLiteral("cdsPrepare"));
     // FormCreate: view mode, no record, save buttons hidden until ShowForm.

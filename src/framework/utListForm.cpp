@@ -1,6 +1,8 @@
 #include "utListForm.h"
 #include "ui_utListForm.h"
 
+#include "DateEntry.h"
+
 #include "AppContext.h"
 #include "CheckTreeView.h"
 #include "ClientDataSet.h"
@@ -31,6 +33,7 @@ TfrListForm::TfrListForm(QWidget *parent)
       ui(new Ui::TfrListForm)
 {
     ui->setupUi(this);
+    TDateEntry::install();
     cdsListFilteredData->setObjectName(QStringLiteral("cdsListFilteredData"));
     cdsDelete->setObjectName(QStringLiteral("cdsDelete"));
     cdsExec->setObjectName(QStringLiteral("cdsExec"));

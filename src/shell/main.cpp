@@ -1,6 +1,7 @@
 // zvk-client: the desktop workstation client.
 //   zvk-client [--server URL] [--config FILE]
 
+#include "DateEntry.h"
 #include "DialogService.h"
 #include "KeyboardLayout.h"
 #include "Startup.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ORVEK Software Group"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvek 2005"));
+    // The application's title (task bar, dialogs without a caption of their own).
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zvk დამატება"));
     mapGeorgianFonts();
 
     const zvk::shell::StartOptions options = zvk::shell::parseArguments(QCoreApplication::arguments());
@@ -48,6 +51,7 @@ int main(int argc, char *argv[])
     auto &kb = zvk::keyboard::KeyboardLayouts::instance();
     kb.initialise();
     kb.installKeyFilter();
+    zvk::TDateEntry::install();
 
     TfrClientMain w(options);
     if (!w.FormCreate())

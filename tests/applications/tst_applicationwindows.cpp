@@ -61,6 +61,8 @@ private slots:
     void applicantCheck();
     void fidCheckSetsTypes();
     void memberListInEditor();
+    void memberDialogOkNeedsNames();
+    void failedLookupClearsNames();
     void saveThroughEditorAndValidationOrder();
     void listFiltersAuthorisationAndColours();
     void archiveViewerIsReadOnly();
@@ -225,6 +227,43 @@ void TestApplicationWindows::fidCheckSetsTypes()
     QVERIFY(!ed.dmeFIDCheck(QStringLiteral("666000000003"), mustReturn));
     QVERIFY(mustReturn);
     QCOMPARE(DialogService::lastText(), msg::FidCancelled);
+}
+
+void TestApplicationWindows::memberDialogOkNeedsNames()
+{
+    TfrApplicationV3AddEditFamilyMember dlg;
+    dlg.edBirthDate()->setDate(kGiorgiBirth);
+    bool mustReturn = true;
+    QVERIFY(dlg.dmePIDCheck(kGiorgiPid, mustReturn));
+    dlg.dmePID()->setValue(kGiorgiPid);
+    emit dlg.dmePID()->valueConfirmed(kGiorgiPid);
+    QVERIFY(dlg.btOk()->isEnabled());
+
+    // clicking back into the private number empties the names: OK no longer accepts
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(dlg.dmePID()->firstEdit(), &focusIn);
+    QVERIFY(dlg.edFirstName()->text().isEmpty());
+    QVERIFY(!dlg.btOk()->isEnabled());
+    dlg.btOk()->click();   // even if a click reaches it, nothing is accepted
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+}
+
+void TestApplicationWindows::failedLookupClearsNames()
+{
+    // a failed check after a successful one leaves no names of the previous person
+    TfrAddEditApplicationV3 ed;
+    ed.edBirthDate()->setDate(kNinoBirth);
+    bool mustReturn = false;
+    QVERIFY(ed.dmePIDCheck(kNinoPid, mustReturn));
+    QVERIFY(!ed.edFirstName()->text().isEmpty());
+    QVERIFY(!ed.dmePIDCheck(QStringLiteral("12312312312"), mustReturn));
+    QVERIFY(ed.edFirstName()->text().isEmpty() && ed.edLastName()->text().isEmpty());
+
+    TfrApplicationV3AddEditFamilyMember dlg;
+    dlg.edBirthDate()->setDate(kGiorgiBirth);
+    QVERIFY(dlg.dmePIDCheck(kGiorgiPid, mustReturn));
+    QVERIFY(!dlg.dmePIDCheck(kNinoPid, mustReturn));   // birth date differs: not found
+    QVERIFY(dlg.edFirstName()->text().isEmpty() && dlg.edLastName()->text().isEmpty());
 }
 
 void TestApplicationWindows::memberListInEditor()

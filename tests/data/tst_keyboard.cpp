@@ -5,7 +5,9 @@
 #include "GeoText.h"
 #include "KeyboardLayout.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +43,8 @@ private slots:
     void layoutIdBuffer();
     void typingFollowsActiveLayout_data();
     void typingFollowsActiveLayout();
+    void latinWidgetsKeepLatin_data();
+    void latinWidgetsKeepLatin();
     void geoEditSwitchesLayout_data();
     void geoEditSwitchesLayout();
 
@@ -143,6 +147,49 @@ void TestKeyboard::typingFollowsActiveLayout()
     QCOMPARE(edit.text(), expected);
     prSetLatinLayout();
     QCOMPARE(k.active(), LayoutKind::Latin);
+}
+
+void TestKeyboard::latinWidgetsKeepLatin_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file dialog") << "filedialog";
+    QTest::newRow("masked edit") << "mask";
+    QTest::newRow("validated edit") << "validator";
+    QTest::newRow("marked latinOnly") << "property";
+    QTest::newRow("password") << "password";
+}
+
+void TestKeyboard::latinWidgetsKeepLatin()
+{
+    QFETCH(QString, kind);
+    auto &k = KeyboardLayouts::instance();
+    QVERIFY(k.setGeoLayoutId(QStringLiteral("00000437")));
+    prSetGeoLayout();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QWidget holder;
+    QLineEdit *edit = nullptr;
+    if (kind == QLatin1String("filedialog")) {
+        edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+    } else {
+        edit = new QLineEdit(&holder);
+        if (kind == QLatin1String("mask"))
+            edit->setInputMask(QStringLiteral("xxxxxxxxxxxxxxx"));
+        else if (kind == QLatin1String("validator"))
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".*")), edit));
+        else if (kind == QLatin1String("property"))
+            holder.setProperty("latinOnly", true);
+        else
+            edit->setEchoMode(QLineEdit::Password);
+    }
+    typeText(edit, QStringLiteral("generations.pdf"));
+    QCOMPARE(edit->text().trimmed(), QStringLiteral("generations.pdf"));
+    // an ordinary edit beside them still types Georgian
+    QLineEdit plain;
+    typeText(&plain, QStringLiteral("gamarjoba"));
+    QCOMPARE(plain.text(), QStringLiteral("გამარჯობა"));
+    prSetLatinLayout();
 }
 
 void TestKeyboard::geoEditSwitchesLayout_data()

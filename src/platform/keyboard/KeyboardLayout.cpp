@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,8 +58,31 @@ QChar mapKey(QChar c)
     return c;
 }
 
+// Widgets that always take Latin keys whatever layout is active: file dialogs (file names and
+// paths), masked or validated edits (numbers, FIDs, private numbers, dates), spin boxes, and any
+// widget marked with the property "latinOnly" (itself or an ancestor), for the fields that keep
+// Latin text.
+bool keepsLatin(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<const QFileDialog *>(p) || p->property("latinOnly").toBool())
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    if (auto *le = qobject_cast<const QLineEdit *>(w)) {
+        if (!le->inputMask().isEmpty() || le->validator() || le->echoMode() != QLineEdit::Normal)
+            return true;
+        if (qobject_cast<const QAbstractSpinBox *>(le->parentWidget()))
+            return true;
+    }
+    return qobject_cast<const QAbstractSpinBox *>(w) != nullptr;
+}
+
 bool isTextInput(QObject *o)
 {
+    if (!o->isWidgetType() || keepsLatin(static_cast<QWidget *>(o)))
+        return false;
     if (auto *le = qobject_cast<QLineEdit *>(o))
         return !le->isReadOnly();
     if (auto *pe = qobject_cast<QPlainTextEdit *>(o))

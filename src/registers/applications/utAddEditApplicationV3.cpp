@@ -451,6 +451,9 @@ bool TfrAddEditApplicationV3::dmePIDCheck(const QString &stValue, bool &MustRetu
     const std::optional<PersonAnswer> answer = lookupPersonAnswer(stValue);
     const PersonCheckOutcome o = evaluatePersonCheck(answer, ui->edBirthDate->date(), QDate::currentDate(), true);
     if (o != PersonCheckOutcome::Ok) {
+        // The numbers are cleared by the failed check: the previous person's names go with them.
+        ui->edFirstName->clear();
+        ui->edLastName->clear();
         DialogService::information(this, personCheckMessage(o));
         return false;
     }

@@ -21,7 +21,13 @@ TfrApplicationV3AddEditFamilyMember::TfrApplicationV3AddEditFamilyMember(QWidget
     ui->btNext->setVisible(false);
     ui->btOk->setEnabled(false);
     ui->edBirthDate->setDate(QDate(1980, 1, 1));
-    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    // OK accepts only a member whose first name the registry filled (whatever the order of clicks).
+    connect(ui->btOk, &QPushButton::clicked, this, [this] {
+        if (hasNames())
+            accept();
+        else
+            ui->btOk->setEnabled(false);
+    });
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->edBirthDate, &QDateEdit::dateChanged, this, [this] {
         clearNames();
@@ -30,7 +36,7 @@ TfrApplicationV3AddEditFamilyMember::TfrApplicationV3AddEditFamilyMember(QWidget
     ui->dmePID->setOnCheck([this](const QString &v, bool &mustReturn) { return dmePIDCheck(v, mustReturn); });
     // Leaving the private number enables OK exactly when the registry gave a name.
     connect(ui->dmePID, &TDoubleMaskEdit::valueConfirmed, this, [this] {
-        ui->btOk->setEnabled(!ui->edFirstName->text().trimmed().isEmpty());
+        ui->btOk->setEnabled(hasNames());
     });
     ui->dmePID->firstEdit()->installEventFilter(this);
 }
@@ -61,6 +67,12 @@ void TfrApplicationV3AddEditFamilyMember::clearNames()
 {
     ui->edFirstName->clear();
     ui->edLastName->clear();
+    ui->btOk->setEnabled(false);
+}
+
+bool TfrApplicationV3AddEditFamilyMember::hasNames() const
+{
+    return !ui->edFirstName->text().trimmed().isEmpty();
 }
 
 void TfrApplicationV3AddEditFamilyMember::preset(const FamilyMember &m)
@@ -96,6 +108,7 @@ bool TfrApplicationV3AddEditFamilyMember::dmePIDCheck(const QString &stValue, bo
         return true;
     }
     if (o != PersonCheckOutcome::Ok) {
+        clearNames();
         DialogService::information(this, personCheckMessage(o));
         return false;
     }

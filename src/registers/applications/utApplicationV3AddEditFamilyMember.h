@@ -46,6 +46,7 @@ protected:
 
 private:
     void clearNames();
+    bool hasNames() const;
     std::unique_ptr<Ui::TfrApplicationV3AddEditFamilyMember> ui;
 };
 
