@@ -6,6 +6,7 @@
 #include "DoubleMaskEdit.h"
 #include "GeoText.h"
 #include "Helpers.h"
+#include "ListAuthorise.h"
 #include "Session.h"
 
 #include <QDateEdit>
@@ -34,16 +35,12 @@ TfrRegisterV3ListBase::TfrRegisterV3ListBase(RegisterKind kind, QWidget *parent)
         ly->addWidget(m_edPID);
     }
     if (kind != RegisterKind::ApplicationsArchive) {
-        m_btAutorize = new QPushButton(QStringLiteral("ავტორიზაცია"), this);
-        m_btAutorize->setObjectName(QStringLiteral("btAutorize"));
-        m_btAutorize->setEnabled(false);
-        if (auto *ly = findChild<QHBoxLayout *>(QStringLiteral("lyButtonsExtra")))
-            ly->addWidget(m_btAutorize);
-        connect(m_btAutorize, &QPushButton::clicked, this, &TfrRegisterV3ListBase::btAutorizeClick);
-        cdsAutorize = new ClientDataSet(QStringLiteral("dspExec"), this);
-        cdsAutorize->setCommandText(kind == RegisterKind::Declarations
-            ? QStringLiteral("UPDATE dbo.DECLARATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID")
-            : QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID"));
+        // The toggle: an open row (0) becomes authorised (100), an authorised one open again.
+        m_authorise = new TListAuthorise(this,
+            kind == RegisterKind::Declarations
+                ? QStringLiteral("UPDATE dbo.DECLARATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID")
+                : QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID"),
+            QStringLiteral("REC_STATE"));
     }
     dbgListFilteredData()->setFocus();
 }
@@ -90,8 +87,6 @@ bool TfrRegisterV3ListBase::currentRowOpen() const
 void TfrRegisterV3ListBase::updateStateButtons()
 {
     const bool row = cdsListFilteredData->isActive() && cdsListFilteredData->currentRow() >= 0;
-    if (m_btAutorize)
-        m_btAutorize->setEnabled(row);
     btEdit()->setEnabled(row && currentRowOpen());
     btDelete()->setEnabled(btEdit()->isEnabled());
 }
@@ -108,23 +103,20 @@ void TfrRegisterV3ListBase::cdsListFilteredDataAfterScroll()
     updateStateButtons();
 }
 
+QPushButton *TfrRegisterV3ListBase::btAutorize() const
+{
+    return m_authorise ? m_authorise->btAutorize() : nullptr;
+}
+
 void TfrRegisterV3ListBase::btAutorizeClick()
 {
-    if (!cdsAutorize || !cdsListFilteredData->isActive() || cdsListFilteredData->currentRow() < 0)
-        return;
-    if (DialogService::confirmOkCancel(this, QStringLiteral("Are You Sure?"))) {
-        guarded([this] {
-            const int recId = fnVarToInt(currentValue(QStringLiteral("REC_ID")));
-            cdsAutorize->Close();
-            cdsAutorize->ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
-            WaitIndicator wait;
-            cdsAutorize->Execute();
-        });
-    }
-    guarded([this] {
-        WaitIndicator wait;
-        cdsListFilteredData->Refresh();
-    });
+    if (m_authorise)
+        m_authorise->btAutorizeClick();
+}
+
+QVariant TfrRegisterV3ListBase::authorisedColour(int row) const
+{
+    return m_authorise ? m_authorise->rowColour(row) : QVariant();
 }
 
 } // namespace zvk

@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace zvk {
 
+class TListAuthorise;
+
 class TfrRegisterV3ListBase : public TfrListForm {
     Q_OBJECT
 public:
@@ -20,8 +22,9 @@ public:
     QLineEdit *edPID() const { return m_edPID; }
     QLabel *Label5() const { return m_label5; }
     /// The authorisation button (null in the archive).
-    QPushButton *btAutorize() const { return m_btAutorize; }
-    ClientDataSet *cdsAutorize = nullptr;
+    QPushButton *btAutorize() const;
+    /// The authorise command of the list (null in the archive).
+    TListAuthorise *authorise() const { return m_authorise; }
 
     /// The filter as the search reads it now.
     applications::RegisterFilter currentFilter() const;
@@ -37,7 +40,9 @@ protected:
     void applyAddRule();
     /// The current row's REC_STATE is 0.
     bool currentRowOpen() const;
-    /// Enables btAutorize, btEdit and btDelete from the current row.
+    /// Silver for an authorised row (REC_STATE 100), the default colour otherwise.
+    QVariant authorisedColour(int row) const;
+    /// Enables btEdit and btDelete from the current row (btAutorize follows the row by itself).
     virtual void updateStateButtons();
 
     applications::RegisterKind m_kind;
@@ -45,7 +50,7 @@ protected:
 private:
     QLabel *m_label5;
     QLineEdit *m_edPID;
-    QPushButton *m_btAutorize = nullptr;
+    TListAuthorise *m_authorise = nullptr;
 };
 
 } // namespace zvk

@@ -2,7 +2,6 @@
 
 #include "utAddEditApplicationV3.h"
 
-#include <QColor>
 #include <QPushButton>
 
 namespace zvk {
@@ -47,9 +46,7 @@ bool TfrListApplicationV3::fnAllowEdit()
 
 QVariant TfrListApplicationV3::dbgListFilteredDataGetCellParams(int row, int)
 {
-    if (rowValue(row, QStringLiteral("REC_STATE")).toLongLong() == 100)
-        return QColor(192, 192, 192);
-    return QVariant();
+    return authorisedColour(row);
 }
 
 } // namespace zvk

@@ -1,6 +1,5 @@
 #include "utListDeclarationV3.h"
 
-#include <QColor>
 #include <QPushButton>
 
 namespace zvk {
@@ -42,9 +41,7 @@ void TfrListDeclarationV3::updateStateButtons()
 
 QVariant TfrListDeclarationV3::dbgListFilteredDataGetCellParams(int row, int)
 {
-    if (rowValue(row, QStringLiteral("REC_STATE")).toLongLong() == 100)
-        return QColor(192, 192, 192);
-    return QVariant();
+    return authorisedColour(row);
 }
 
 } // namespace zvk
