@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QValidator>
 
 namespace zvk {
 
@@ -83,8 +84,13 @@ bool TDateEntry::typeDigit(QDateEdit *edit, QChar digit)
         }
     }
     // Show the digits typed so far; the edit keeps its last valid date until all eight form one.
+    // The edit's own validator would clamp the day to the month on screen, so it is set aside
+    // while the partial text is shown.
     const QSignalBlocker block(le);
+    const QValidator *validator = le->validator();
+    le->setValidator(nullptr);
     le->setText(text);
+    le->setValidator(validator);
     const int next = digits.size() < 8 ? kDigitPos[digits.size()] : text.size();
     le->setCursorPosition(next);
     return true;
