@@ -10,6 +10,9 @@
 // Windows of the registers (one #include per wired window).
 #include "utPrintGenerations.h"
 #include "utDisablesListForm.h"
+#include "utDeletesListForm.h"
+#include "utListStopsAndPauses.h"
+#include "utListChangeReciver.h"
 #include "utListApplicationV3.h"
 #include "utListApplicationV3Arc.h"
 #include "utListDeclarationV3.h"
@@ -122,6 +125,9 @@ static QHash<QString, WindowFactory> &factoryTable()
         // {"acListApplicationV3", child<TfrListApplicationV3>},
         {"acPrintGenerations", child<family::TfrPrintGenerations>},
         {"acDisables", child<TfrDisablesListForm>},
+        {"acDeletes", child<TfrDeletesListForm>},
+        {"acStopAndPauses", child<TfrListStopsAndPauses>},
+        {"asChangeReciver", child<TfrListChangeReciver>},
         {"acListApplicationV3", child<TfrListApplicationV3>},
         {"acListApplicationVArc", child<TfrListApplicationV3Arc>},
         {"acListDeclarationV3", child<TfrListDeclarationV3>},
