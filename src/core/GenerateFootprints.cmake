@@ -1,0 +1,17 @@
+# Writes a C++ source holding the text of every footprints.txt file (cmake -P script).
+# Inputs: OUT (the .cpp to write), ROOT (project source folder), FILES ('|'-separated paths).
+set(body "// Generated from the footprints.txt files; do not edit.\nnamespace zvk::rights {\nstruct BuiltInFootprintFile { const char *path; const char *text; };\nextern const BuiltInFootprintFile kBuiltInFootprintFiles[];\nextern const int kBuiltInFootprintFileCount;\nconst BuiltInFootprintFile kBuiltInFootprintFiles[] = {\n")
+set(count 0)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f IN LISTS FILES)
+  file(READ "${f}" text)
+  file(RELATIVE_PATH rel "${ROOT}" "${f}")
+  string(APPEND body "    {\"${rel}\", R\"zvkfootprint(${text})zvkfootprint\"},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  string(APPEND body "    {\"\", \"\"},\n")
+endif()
+string(APPEND body "};\nconst int kBuiltInFootprintFileCount = ${count};\n} // namespace zvk::rights\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
