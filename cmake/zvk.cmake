@@ -46,6 +46,17 @@ endfunction()
 # One test program per unit, registered with CTest.  GUI tests run on the offscreen platform.
 function(zvk_test)
   cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;LINK;ENV" ${ARGN})
+  # A test whose sources are still being written is left out (with a note) rather than
+  # breaking the configuration of the whole tree.
+  foreach(src IN LISTS A_SOURCES)
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(STATUS "zvk_test: ${A_NAME} left out, ${src} does not exist")
+      return()
+    endif()
+  endforeach()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE Qt6::Test ${A_LINK})
   target_compile_definitions(${A_NAME} PRIVATE
