@@ -54,6 +54,13 @@ function(zvk_test)
     endif()
     if(NOT EXISTS ${src})
       message(STATUS "zvk_test: ${A_NAME} left out, ${src} does not exist")
+      # A placeholder target (never built by default, no test) so that the caller's further
+      # target_* calls still work.
+      set(placeholder ${PROJECT_BINARY_DIR}/zvk_test_placeholder.cpp)
+      if(NOT EXISTS ${placeholder})
+        file(WRITE ${placeholder} "int main() { return 0; }\n")
+      endif()
+      add_executable(${A_NAME} EXCLUDE_FROM_ALL ${placeholder})
       return()
     endif()
   endforeach()
