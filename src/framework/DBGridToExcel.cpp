@@ -25,6 +25,8 @@ enum class Kind { Unknown, Text, Date, Number, Other };
 
 const QString kTextFormat = QStringLiteral("@");
 const QString kDateFormat = QStringLiteral("yyyy/mm/dd");
+// A date-time with a time of day keeps it: the cell shows the date and the time.
+const QString kDateTimeFormat = QStringLiteral("yyyy/mm/dd hh:mm:ss");
 
 Kind kindOfValue(const QVariant &v)
 {
@@ -74,6 +76,7 @@ struct ColumnPlan {
     xlsx::CellStyle style;
     xlsx::CellFormat format;     // the style, resolved once
     xlsx::CellFormat dateFormat; // dates in a column of another kind
+    xlsx::CellFormat dateTimeFormat; // date-times with a time of day
 };
 
 
@@ -208,6 +211,8 @@ GridExportResult exportModelToXlsx(const QAbstractItemModel *model, const QStrin
         xlsx::CellStyle ds = p.style;
         ds.numberFormat = kDateFormat;
         p.dateFormat = book.cellFormat(ds);
+        ds.numberFormat = kDateTimeFormat;
+        p.dateTimeFormat = book.cellFormat(ds);
     }
 
     const int step = qMax(1, rows / 100);
@@ -242,8 +247,11 @@ GridExportResult exportModelToXlsx(const QAbstractItemModel *model, const QStrin
             }
             switch (kindOfValue(v)) {
             case Kind::Date:
-                sheet.writeDate(out, i, v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date(),
-                                p.dateFormat);
+                if (v.typeId() == QMetaType::QDateTime && v.toDateTime().time() != QTime(0, 0))
+                    sheet.writeDateTime(out, i, v.toDateTime(), p.dateTimeFormat);
+                else
+                    sheet.writeDate(out, i, v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date(),
+                                    p.dateFormat);
                 break;
             case Kind::Number: {
                 const double num = v.toDouble();

@@ -69,7 +69,7 @@ ResultSet sampleRows(int rows)
     for (int i = 0; i < rows; ++i) {
         rs.rows.append(QList<QVariant>{
             QStringLiteral("0000%1").arg(12345670 + i, 8, 10, QLatin1Char('0')),
-            QDateTime(QDate(2019, 3, 1 + i), QTime(13, 45)),
+            QDateTime(QDate(2019, 3, 1 + i), i == 9 ? QTime(0, 0) : QTime(13, 45, 3)),
             double(10 * (i + 1)) + 0.5,
             QStringLiteral("\u00C0\u00C1\u00C2"), // legacy "აბგ"
             i == 0 ? QVariant() : QVariant(i == 1 ? QStringLiteral("=1+1") : QStringLiteral("note")),
@@ -181,10 +181,11 @@ private slots:
         QCOMPARE(cell("A2").value("v").toString(), QStringLiteral("000012345670"));
         QCOMPARE(cell("A2").value("t").toString(), QStringLiteral("s"));
         QCOMPARE(cell("A2").value("fmt").toString(), QStringLiteral("@"));
-        // A date-time field becomes a date formatted yyyy/mm/dd.
-        QCOMPARE(cell("B2").value("v").toString(), QStringLiteral("2019-03-01T00:00:00"));
-        QCOMPARE(cell("B2").value("fmt").toString(), QStringLiteral("yyyy/mm/dd"));
+        // A date-time keeps its time of day; one at midnight is a date formatted yyyy/mm/dd.
+        QCOMPARE(cell("B2").value("v").toString(), QStringLiteral("2019-03-01T13:45:03"));
+        QCOMPARE(cell("B2").value("fmt").toString(), QStringLiteral("yyyy/mm/dd hh:mm:ss"));
         QCOMPARE(cell("B11").value("v").toString(), QStringLiteral("2019-03-10T00:00:00"));
+        QCOMPARE(cell("B11").value("fmt").toString(), QStringLiteral("yyyy/mm/dd"));
         // Numbers stay numbers; legacy text is written as shown (Unicode).
         QCOMPARE(cell("C3").value("v").toDouble(), 20.5);
         QCOMPARE(cell("D2").value("v").toString(), QStringLiteral("\u10D0\u10D1\u10D2"));

@@ -92,6 +92,14 @@ bool Worksheet::writeDate(int row, int col, const QDate &date, CellFormat format
     return check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(col), &d, format.m_f));
 }
 
+bool Worksheet::writeDateTime(int row, int col, const QDateTime &dt, CellFormat format)
+{
+    if (!m_sheet)
+        return false;
+    lxw_datetime d = toLxw(dt);
+    return check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(col), &d, format.m_f));
+}
+
 bool Worksheet::writeBlank(int row, int col, CellFormat format)
 {
     if (!m_sheet)

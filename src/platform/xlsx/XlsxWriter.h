@@ -68,6 +68,7 @@ public:
     bool writeString(int row, int col, const QString &text, CellFormat format);
     bool writeNumber(int row, int col, double value, CellFormat format);
     bool writeDate(int row, int col, const QDate &date, CellFormat format);
+    bool writeDateTime(int row, int col, const QDateTime &dt, CellFormat format);
     bool writeBlank(int row, int col, CellFormat format);
 
     bool setAutoFilter(int firstRow, int firstCol, int lastRow, int lastCol);
