@@ -258,12 +258,14 @@ void DataSetModel::attachView(QAbstractItemView *view)
         const int col = cur.isValid() ? cur.column() : 0;
         v->selectionModel()->setCurrentIndex(index(row, col),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        v->scrollTo(index(row, col));   // the current record is always in sight
     });
     connect(this, &QAbstractItemModel::modelReset, view, [this, v] {
         if (!v || !m_ds || m_ds->currentRow() < 0)
             return;
         v->selectionModel()->setCurrentIndex(index(m_ds->currentRow(), 0),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        v->scrollTo(index(m_ds->currentRow(), 0));
     });
 }
 

@@ -3,6 +3,8 @@
 
 #include "DateEntry.h"
 
+#include <QSet>
+
 #include "AppContext.h"
 #include "CheckTreeView.h"
 #include "ClientDataSet.h"
@@ -349,7 +351,30 @@ void TfrListForm::runEditor(TFormMode mode, bool needsRow, bool refreshAfter)
         guarded([this] { refreshList(); });
 }
 
-void TfrListForm::btAddClick() { runEditor(fmAdd, false, true); }
+void TfrListForm::btAddClick()
+{
+    // The keys listed before the editor ran: after the refresh the new record (a key that was
+    // not listed before, the highest when several appeared) becomes the current row, in sight.
+    QSet<qint64> before;
+    const int keyColumn = cdsListFilteredData->isActive() ? cdsListFilteredData->fieldIndex(QStringLiteral("REC_ID")) : -1;
+    if (keyColumn >= 0)
+        for (int r = 0; r < cdsListFilteredData->RecordCount(); ++r)
+            before.insert(cdsListFilteredData->value(r, keyColumn).toLongLong());
+    runEditor(fmAdd, false, true);
+    if (keyColumn < 0 || !cdsListFilteredData->isActive() || cdsListFilteredData->fieldIndex(QStringLiteral("REC_ID")) != keyColumn)
+        return;
+    int newRow = -1;
+    qint64 newKey = 0;
+    for (int r = 0; r < cdsListFilteredData->RecordCount(); ++r) {
+        const qint64 key = cdsListFilteredData->value(r, keyColumn).toLongLong();
+        if (!before.contains(key) && (newRow < 0 || key > newKey)) {
+            newRow = r;
+            newKey = key;
+        }
+    }
+    if (newRow >= 0)
+        cdsListFilteredData->setRecNo(newRow + 1);
+}
 void TfrListForm::btEditClick() { runEditor(fmEdit, true, true); }
 void TfrListForm::btViewClick() { runEditor(fmView, true, false); }
 

@@ -336,6 +336,25 @@ private slots:
         QCOMPARE(w.cdsListFilteredData->RecordCount(), 3);
     }
 
+    void addedRecordIsCurrentAndInSight()
+    {
+        for (int i = 0; i < 40; ++i)
+            addRow(QStringLiteral("0000000002%1").arg(i, 2, 10, QLatin1Char('0')), supervisor.id);
+        TestList w;
+        w.resize(600, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.FormCreate();
+        w.dbgListFilteredData()->selectRow(0);
+        addRow(QStringLiteral("000000000299"), supervisor.id);   // what the editor would save
+        w.btAddClick();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 41);
+        QCOMPARE(w.currentValue(QStringLiteral("FID")).toString(), QStringLiteral("000000000299"));
+        QTableView *grid = w.dbgListFilteredData();
+        QCOMPARE(grid->currentIndex().row(), 40);
+        QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+    }
+
     void activationRefreshes()
     {
         TestList w;
