@@ -1,8 +1,5 @@
 #include "Session.h"
 
-#include <algorithm>
-#include <array>
-
 namespace zvk {
 
 namespace {
@@ -11,11 +8,6 @@ TSessionInfo &store()
     static TSessionInfo s;
     return s;
 }
-
-constexpr std::array<int, 18> kPowerUsers = {91, 268, 696, 1594, 1991, 1992, 1993, 1995, 1996,
-                                              1997, 1998, 1999, 2024, 2147, 2154, 2156, 2172, 2177};
-constexpr std::array<int, 12> kGenerationUsers = {59, 91, 268, 696, 990, 1615, 1616, 1655,
-                                                   1995, 1999, 2156, 2797};
 
 QVariant cell(const ResultSet &rs, const char *name)
 {
@@ -56,30 +48,19 @@ const TSessionInfo &session() { return store(); }
 void setSession(const TSessionInfo &info) { store() = info; }
 TSessionInfo &sessionForUpdate() { return store(); }
 
-int topRegionOf(int regionId)
-{
-    return regionId <= 13 ? regionId : regionId / 100;
-}
-
-bool isSupervisorGroup(int groupId)
-{
-    return groupId == 1 || groupId == 4 || groupId == 6;
-}
-
+int topRegionOf(int regionId) { return rights::topRegionOf(regionId); }
+bool isSupervisorGroup(int groupId) { return rights::isSupervisorGroup(groupId); }
 bool canCreateGenerations(int userId, int groupId, int topRegionId)
 {
-    return (groupId == 1 && topRegionId == 0)
-        || std::find(kGenerationUsers.begin(), kGenerationUsers.end(), userId) != kGenerationUsers.end();
+    return rights::canCreateGenerations(userId, groupId, topRegionId);
 }
+bool fnIsPowerUser(int userId) { return rights::isPowerUser(userId); }
+bool fnIsPowerUser() { return fnIsPowerUser(session().USER_ID); }
 
-bool fnIsPowerUser(int userId)
+rights::UserRights sessionRights()
 {
-    return std::find(kPowerUsers.begin(), kPowerUsers.end(), userId) != kPowerUsers.end();
-}
-
-bool fnIsPowerUser()
-{
-    return fnIsPowerUser(session().USER_ID);
+    const TSessionInfo &s = session();
+    return rights::UserRights::of(s.USER_ID, s.GROUP_ID, s.REGION_ID);
 }
 
 } // namespace zvk

@@ -1,6 +1,7 @@
 #pragma once
 // The session of the logged-in user: filled once by the login, read by every window.
 
+#include "Rights.h"
 #include "Values.h"
 
 #include <QString>
@@ -42,5 +43,8 @@ bool canCreateGenerations(int userId, int groupId, int topRegionId);
 bool fnIsPowerUser(int userId);
 /// Same for the session's user.
 bool fnIsPowerUser();
+
+/// The session's rights in the model the server shares (enabled commands, conditions).
+rights::UserRights sessionRights();
 
 } // namespace zvk

@@ -1,7 +1,7 @@
 #include "Startup.h"
 
 #include "GeoText.h"
-#include "Session.h"
+#include "Rights.h"
 
 namespace zvk::shell {
 
@@ -40,20 +40,8 @@ QString mainCaption(const QString &legacyFullName)
         + fnGeoToUnicode(legacyFullName) + QStringLiteral("]");
 }
 
-bool canOpenMonitorsForGen(int userId)
-{
-    return userId == 91 || userId == 1615 || userId == 1616 || (userId >= 1631 && userId <= 1640)
-        || userId == 1655 || userId == 1659;
-}
-
-bool canUseRevenueReport(int userId, int groupId)
-{
-    return userId == 91 || userId == 268 || userId == 696 || userId == 2024 || groupId == 22;
-}
-
-bool hasTagOneRights(int userId, int groupId)
-{
-    return groupId == 1 || fnIsPowerUser(userId);
-}
+bool canOpenMonitorsForGen(int userId) { return rights::canOpenMonitorsForGen(userId); }
+bool canUseRevenueReport(int userId, int groupId) { return rights::canUseRevenueReport(userId, groupId); }
+bool hasTagOneRights(int userId, int groupId) { return rights::hasTagOneRights(userId, groupId); }
 
 } // namespace zvk::shell
