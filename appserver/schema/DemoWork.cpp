@@ -310,6 +310,91 @@ void writeCorrections(Context &ctx)
     }
 }
 
+namespace {
+
+/// Rows that show each rule of the report dialogs on the documented families (written after
+/// the random rows of the other agencies' sources and of the bank list).
+void writeReportCases(Context &ctx)
+{
+    auto exec = [&ctx](const QString &sql) { detail::execOn(ctx.db, sql); };
+    const QList<Family> &fams = ctx.families;
+    if (fams.size() < 5)
+        return;
+
+    // Attention register: rows listed for a withheld amount alone and for a comment alone.
+    exec(QStringLiteral("UPDATE SOCIAL_PRC_BANK_NEW SET ACCEPT = 15 WHERE FID IN (SELECT FID FROM SOCIAL_PRC_BANK_NEW "
+                        "WHERE MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 AND ACCEPT = 0 "
+                        "ORDER BY FID LIMIT 3)"));
+    exec(QStringLiteral("UPDATE SOCIAL_PRC_BANK_NEW SET COMMENT = 'ბანკმა ანგარიში დახურა' WHERE FID IN (SELECT FID "
+                        "FROM SOCIAL_PRC_BANK_NEW WHERE MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 "
+                        "AND ACCEPT = 0 ORDER BY FID DESC LIMIT 3)"));
+
+    // Stopped persons: every blocked person is known to the registry extract; every second
+    // one still waits for the district's action (ACTION_TYPE empty).
+    exec(QStringLiteral("INSERT OR IGNORE INTO JUST.VW_JUST_SDB (P_PRIVATE_NUMBER, P_FIRST, P_LAST, P_BIRTH_DATE) "
+                        "SELECT DISTINCT D.PID, D.FIRST_NAME, D.LAST_NAME, D.BIRTH_DATE FROM SOCIAL_PRC_DETAILS D "
+                        "WHERE D.CODE IS NOT NULL AND D.PID IS NOT NULL"));
+    exec(QStringLiteral("UPDATE FAMILY_DATA_PERSONS SET ACTION_TYPE = NULL WHERE ITEM_NO % 2 = 0 AND PASS_ID IN "
+                        "(SELECT PID FROM SOCIAL_PRC_DETAILS WHERE CODE IS NOT NULL)"));
+
+    // Tolerant name comparison (family 100000000001): the registry spells the first member's
+    // first name with another last letter (tolerated), the second member's with another first
+    // letter (listed).
+    {
+        const QList<Person> &m = fams.at(0).members;
+        const Person &a = m.at(0);
+        detail::Statement upd(ctx.db, QStringLiteral("UPDATE JUST.VW_JUST_SDB SET P_FIRST = ? WHERE P_PRIVATE_NUMBER = ?"));
+        const QString endChanged = a.geoFirst.left(a.geoFirst.size() - 1) + (a.geoFirst.endsWith(u'É') ? u'À' : u'É');
+        upd.run({endChanged, a.pid});
+        if (m.size() > 1) {
+            const Person &b = m.at(1);
+            upd.run({(b.geoFirst.startsWith(u'À') ? QStringLiteral("Ä") : QStringLiteral("À")) + b.geoFirst.mid(1), b.pid});
+        }
+    }
+
+    // Abroad (family 100000000004): the first member crossed exactly 90 days ago (late on that
+    // day, so not listed yet), the second 91 days ago (listed).
+    {
+        const Family &f = fams.at(3);
+        auto out = ctx.insert(QStringLiteral("BORDER.REP_OUT_OF_COUNTRY_PERSONS"),
+                              {"REGION_ID", "OP_DATE", "PID", "FID", "PASS_ID", "ITEM_NO", "LAST_NAME", "FIRST_NAME",
+                               "LEGAL_FAMILY_SCORE", "OP_TYPE", "BIRTH_DATE", "FAM_DAT_BD", "ACTION_TYPE", "FULL_ADDRESS",
+                               "MEMBERS_COUNT"});
+        auto checks = ctx.insert(QStringLiteral("BORDER.BORDER_CHECKS_ZVK"), {"PID", "CHECK_DATE", "OP_DATE", "OP_TYPE"});
+        const QDateTime days90(ctx.today.addDays(-90), QTime(23, 59));
+        const QDateTime days91(ctx.today.addDays(-91), QTime(9, 0));
+        for (int i = 0; i < 2 && i < f.members.size(); ++i) {
+            const Person &p = f.members.at(i);
+            const QDateTime left = i == 0 ? days90 : days91;
+            out.run({f.deptId, left, p.pid, f.fid, p.pid, p.itemNo, p.geoLast, p.geoFirst, double(f.score), 1, p.birth,
+                     p.birth, 0, f.geoAddress, int(f.members.size())});
+            checks.run({p.pid, left, left, 1});
+        }
+    }
+
+    // Revenue: the first member of 100000000001 has incomes; the first member of 100000000002
+    // has incomes too but is on the exclusion list.
+    {
+        detail::Statement notShow(ctx.db, QStringLiteral("INSERT OR IGNORE INTO REVENUE.NOT_SHOW (PIROVNEBA_PN) VALUES (?)"));
+        detail::Statement clear(ctx.db, QStringLiteral("DELETE FROM REVENUE.NOT_SHOW WHERE PIROVNEBA_PN = ?"));
+        auto incomes = ctx.insert(QStringLiteral("REVENUE.INCOMES"),
+                                  {"PERIODI", "PIROVNEBA_PN", "PIROVNEBA", "GANACEMIS_TANXA", "DAKAVEBULI_TANXA",
+                                   "GANACEMIS_SAXE", "DAMSAQMEBELI_SK", "DAMSAQMEBELI"});
+        const Person &shown = fams.at(0).members.first();
+        const Person &hidden = fams.at(1).members.first();
+        clear.run({shown.pid});
+        notShow.run({hidden.pid});
+        for (const Person *p : {&shown, &hidden}) {
+            for (int m = 3; m >= 1; --m)
+                incomes.run({ctx.today.addMonths(-m).toString(QStringLiteral("yyyy-MM")), p->pid,
+                             p->first + QLatin1Char(' ') + p->last, 850.0 + 10 * m, 170.0, QStringLiteral("ხელფასი"),
+                             QStringLiteral("204567891"), QStringLiteral("შპს სამშენებლო კომპანია")});
+        }
+    }
+}
+
+} // namespace
+
 void writeOutsideSources(Context &ctx)
 {
     Rng rng = ctx.rngFor("outside");
@@ -337,8 +422,9 @@ void writeOutsideSources(Context &ctx)
             if (registry) {
                 // Registry spellings sometimes differ from the family data (a different ending).
                 const bool dead = p.itemNo > 1 && rng.chance(3);
-                const QString first = rng.chance(10) ? p.first.left(p.first.size() - 1) : p.first;
-                just.run({p.pid, first, p.last, p.birth, dead ? QVariant(ctx.today.addDays(-rng.range(10, 400))) : null,
+                // The extract keeps legacy-encoded names, as the family data it is compared with.
+                const QString first = rng.chance(10) ? p.geoFirst.left(p.geoFirst.size() - 1) : p.geoFirst;
+                just.run({p.pid, first, p.geoLast, p.birth, dead ? QVariant(ctx.today.addDays(-rng.range(10, 400))) : null,
                           dead ? QVariant(1) : null});
             }
             if ((f.index == 4 && p.itemNo == 1) || rng.chance(2)) {
@@ -372,6 +458,7 @@ void writeOutsideSources(Context &ctx)
                      rng.range(1995, 2018), ctx.onDay(rng, ctx.today.addDays(-rng.range(30, 2000)))});
         }
     }
+    writeReportCases(ctx);
 }
 
 } // namespace zvk::schema::demo
