@@ -117,8 +117,8 @@ void TfrAddEditDataSopsAndPauses::PrepareData()
 
     cbModeExit();
     // The loaded entry shows its own code (and, for a restoration, its restoration date).
-    if (!stStopCode.isEmpty()) {
-        const int i = ui->cbStopCode->findText(stStopCode);
+    if (iActionType % kCancelledActionType != kRestore && !loadedCode.isEmpty()) {
+        const int i = ui->cbStopCode->findText(loadedCode);
         if (i >= 0)
             ui->cbStopCode->setCurrentIndex(i);
         cbStopCodeChange();
