@@ -28,6 +28,56 @@ QDate firstOfMonth(const QDate &d)
     return QDate(d.year(), d.month(), 1);
 }
 
+// The branches of the suspension registers on the documented families, written without the
+// group's random numbers so that the other rows stay as they are:
+//   100000000002  archived declaration V3 with members, under moratorium (deletion refused)
+//   100000000005  archived declaration V3 with members and a pending deletion request
+//                 (a second request is refused); an open stop with code 041 (not restorable,
+//                 a pause refused), a pause restored yesterday and a cancelled stop
+//   100000000004  a deletion request the processing left undeleted (NEW 2)
+//   100000000001  a processed (deleted) deletion request (NEW 1); may be requested again
+void writeSuspensionBranches(Context &ctx, detail::Statement &stops)
+{
+    if (ctx.families.size() < 5)
+        return;
+    const QVariant null;
+    const QDate monthStart = firstOfMonth(ctx.today);
+    const QDate nextStop = monthStart.addMonths(1);
+    auto at = [&](int daysBack, int hour) { return QDateTime(ctx.today.addDays(-daysBack), QTime(hour, 15)); };
+
+    QStringList arcCols = {"FID", "REGION_ID", "CITY", "REGION", "FO_FIRST_NAME", "FO_LAST_NAME", "OWNER", "REC_DATE"};
+    auto arc = ctx.insert(QStringLiteral("DECLARATIONS_V3_ARC"), arcCols);
+    auto arcMembers = ctx.insert(QStringLiteral("DECLARATION_FAMILY_V3_ARC"),
+                                 {"DID", "ITEM_NO", "FIRST_NAME", "LAST_NAME", "BIRTH_DATE", "SEX", "PID"});
+    auto moratorium = ctx.insert(QStringLiteral("FID_MORATORIUM"), {"FID"});
+    auto del = ctx.insert(QStringLiteral("FIDS_FOR_DELETE"),
+                          {"FID", "FAMILY_OWNER_PID", "OWNER", "REASON", "COMMENT", "NEW", "REC_DATE", "OP_DATE"});
+
+    for (int index : {1, 4}) {
+        const Family &f = ctx.families.at(index);
+        const Person &owner = f.members.first();
+        arc.run({f.fid, f.deptId, f.geoCity, geo(ctx.regions.at(f.regionId).name), owner.geoFirst, owner.geoLast,
+                 f.ownerUserId, QDateTime(ctx.today.addYears(-2), QTime(11, 0))});
+        const qint64 did = ctx.lastId();
+        for (const Person &p : f.members)
+            arcMembers.run({did, p.itemNo, p.geoFirst, p.geoLast, p.birth, p.sex, p.pid});
+    }
+    const Family &f1 = ctx.families.at(0), &f2 = ctx.families.at(1), &f4 = ctx.families.at(3),
+                 &f5 = ctx.families.at(4);
+    moratorium.run({f2.fid});
+    del.run({f5.fid, f5.members.first().pid, f5.ownerUserId, 1, null, 0, at(0, 9), null});
+    del.run({f4.fid, f4.members.first().pid, f4.ownerUserId, 5, null, 2, at(0, 10), at(0, 12)});
+    del.run({f1.fid, f1.members.first().pid, f1.ownerUserId, 0, null, 1, at(1, 10), at(1, 16)});
+
+    const QString pid5 = f5.members.first().pid;
+    stops.run({f5.fid, f5.deptId, 2, pid5, f5.ownerUserId, QStringLiteral("002"), monthStart.addMonths(-1),
+               QStringLiteral("ბანკის ანგარიში აღდგა"), 0, at(1, 9), at(1, 11), f5.ownerUserId, null, monthStart});
+    stops.run({f5.fid, f5.deptId, 11, null, f5.ownerUserId, QStringLiteral("011"), nextStop, null, 0, at(0, 9), null,
+               null, null, null});
+    stops.run({f5.fid, f5.deptId, 1, null, f5.ownerUserId, QStringLiteral("041"), nextStop,
+               QStringLiteral("ყალბი ინფორმაცია"), 0, at(0, 11), null, null, null, null});
+}
+
 } // namespace
 
 void writeAllowance(Context &ctx)
@@ -119,7 +169,10 @@ void writeAllowance(Context &ctx)
             receiver.run({f.fid, f.members.at(0).pid, f.members.at(1).pid, f.ownerUserId, rng.chance(30) ? 1 : 0, at});
         }
     }
+    writeSuspensionBranches(ctx, stops);
 }
+
+void writeRemovalBranches(Context &ctx); // DemoRemoval.cpp
 
 void writeRemovals(Context &ctx)
 {
@@ -154,7 +207,11 @@ void writeRemovals(Context &ctx)
                         state ? QVariant(at.addDays(1)) : null});
         }
     }
+    writeRemovalBranches(ctx);
 }
+
+// The fixed cases of the bank and monitor windows (DemoBank.cpp).
+void writeBankCases(Context &ctx);
 
 void writeBank(Context &ctx)
 {
@@ -254,6 +311,7 @@ void writeBank(Context &ctx)
                                 mname, p.birth, f.geoAddress, 45.0});
         }
     }
+    writeBankCases(ctx);
 }
 
 } // namespace zvk::schema::demo
