@@ -247,9 +247,9 @@ private slots:
         w.FormCreate();
         QVERIFY(!w.btDelete()->isHidden());
         struct Expect { QString fid; QVariant colour; bool deletable; };
-        const Expect expected[] = {{fam::Stopped041, QVariant(), true},
-                                   {fam::Stopped031, QColor(192, 192, 192), false},
-                                   {fam::Assigned, QColor(128, 128, 128), false}};
+        const Expect expected[] = {{fam::Stopped031, QColor(192, 192, 192), false},
+                                   {fam::Assigned, QColor(128, 128, 128), false},
+                                   {fam::Stopped041, QVariant(), true}};
         for (const Expect &e : expected) {
             QVERIFY2(w.cdsListFilteredData->Locate(QStringLiteral("FID"), e.fid), qPrintable(e.fid));
             const int row = w.cdsListFilteredData->currentRow();
