@@ -278,10 +278,10 @@ QList<QPair<QString, QString>> documentedFamilies()
 {
     return {
         {QStringLiteral("100000000001"), QStringLiteral("four members; application V3 entered today (open), declaration V3 with members, allowance assigned and paid, bank row with a comment")},
-        {QStringLiteral("100000000002"), QStringLiteral("application V3 entered yesterday and authorised (REC_STATE 100); allowance register without assignment (suspension possible)")},
-        {QStringLiteral("100000000003"), QStringLiteral("archived declarations with members (deletion checks); open pause")},
-        {QStringLiteral("100000000004"), QStringLiteral("stop with code 031 (restorable); appears in the generations of 2015-05-25")},
-        {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank rows, border crossings and a vehicle registration of a member")},
+        {QStringLiteral("100000000002"), QStringLiteral("application V3 entered yesterday and authorised (REC_STATE 100); allowance register without assignment (suspension possible); archived declaration V3 under moratorium (deletion refused)")},
+        {QStringLiteral("100000000003"), QStringLiteral("archived declarations with members (deletion request possible; its declaration is from Tbilisi); open pause (a new pause refused, a stop only noted)")},
+        {QStringLiteral("100000000004"), QStringLiteral("stop with code 031 (restorable); appears in the generations of 2015-05-25; a deletion request left undeleted (NEW 2)")},
+        {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank rows, border crossings and a vehicle registration of a member; pending deletion request; open stop 041 (not restorable), a pause restored yesterday and a cancelled stop")},
     };
 }
 
