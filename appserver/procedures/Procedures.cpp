@@ -322,6 +322,8 @@ void registerAll(tsql::ProcedureRegistry &registry)
     registry.add(QStringLiteral("PR_CALCULATE_NORMAL_V3"), calculateNormalV3);
     registry.add(QStringLiteral("PR_RE_CALCULATE_NORMAL"), reCalculateNormal);
     registry.add(QStringLiteral("FILL_SOCIALS_PRN_ALT_ZEKO_201506"), fillSocialsPrn);
+    registerReports(registry);
+    registerCorrections(registry);
 }
 
 } // namespace zvk::procedures

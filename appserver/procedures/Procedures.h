@@ -17,6 +17,10 @@ namespace zvk::procedures {
 
 /// Adds every procedure of this library to the registry.
 void registerAll(tsql::ProcedureRegistry &registry);
+/// Reports: PR_GET_REVENUE_BY_PID.
+void registerReports(tsql::ProcedureRegistry &registry);
+/// Corrections: PR_AUTORIZE_CORRECT_PERSON, PR_AUTORIZE_CHANGE_ADDRESS.
+void registerCorrections(tsql::ProcedureRegistry &registry);
 
 /// The score below which a family is entitled to the allowance (rating-score units).
 constexpr int kAllowanceScoreLimit = 57001;

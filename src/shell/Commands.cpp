@@ -17,6 +17,17 @@
 #include "utListApplicationV3Arc.h"
 #include "utListDeclarationV3.h"
 #include "utCalculateScores.h"
+#include "utReportChangedTranses.h"
+#include "utReportDevnMoney.h"
+#include "utReportStopedPersons.h"
+#include "utListNonComparedPersons.h"
+#include "utReportOutOfCountryPersons.h"
+#include "utReportOutOfCountryPersonsDetail.h"
+#include "utReportVHLOwnersPersons.h"
+#include "utReportFromRevenue.h"
+#include "utListGroups.h"
+#include "utListCorrectPersonLog.h"
+#include "utListCorrectAddress.h"
 
 namespace zvk::shell {
 
@@ -132,6 +143,17 @@ static QHash<QString, WindowFactory> &factoryTable()
         {"acListApplicationVArc", child<TfrListApplicationV3Arc>},
         {"acListDeclarationV3", child<TfrListDeclarationV3>},
         {"acCalculateScores", modal<TfrCalculateScores>},
+        {"acReportChangedTranses", modal<TfrReportChangedTranses>},
+        {"acReportDevnMoney", modal<TfrReportDevnMoney>},
+        {"acReportStopedPersons", modal<TfrReportStopedPersons>},
+        {"acListNonComparedPersons", modal<TfrListNonComparedPersons>},
+        {"acReportOutOfCountryPersons", modal<TfrReportOutOfCountryPersons>},
+        {"acReportOutOfCountryPersonsDetail", modal<TfrReportOutOfCountryPersonsDetail>},
+        {"acReportVHLOwnersPersons", modal<TfrReportVHLOwnersPersons>},
+        {"acReportFromRevenue", modal<TfrReportFromRevenue>},
+        {"acListGroups", child<TfrListGroups>},
+        {"acListCorrectPersons", child<TfrListCorrectPersonLog>},
+        {"acvar", child<TfrListCorrectAddress>},
     };
     return table;
 }
