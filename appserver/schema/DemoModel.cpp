@@ -282,6 +282,9 @@ QList<QPair<QString, QString>> documentedFamilies()
         {QStringLiteral("100000000003"), QStringLiteral("archived declarations with members (deletion request possible; its declaration is from Tbilisi); open pause (a new pause refused, a stop only noted)")},
         {QStringLiteral("100000000004"), QStringLiteral("stop with code 031 (restorable); appears in the generations of 2015-05-25; a deletion request left undeleted (NEW 2)")},
         {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank rows, border crossings and a vehicle registration of a member; pending deletion request; open stop 041 (not restorable), a pause restored yesterday and a cancelled stop")},
+        {QStringLiteral("100000000001"), QStringLiteral("reports: the registry extract spells the first member's first name with another last letter (tolerated) and the second member's with another first letter (listed among non-compared persons); the first member has incomes in the revenue report; corrections: members and representative known to the civil registry")},
+        {QStringLiteral("100000000002"), QStringLiteral("revenue report: the first member is on the exclusion list (message instead of incomes, refused by the server too)")},
+        {QStringLiteral("100000000004"), QStringLiteral("persons abroad: the first member crossed the border 90 days before the demo data was made (not listed), the second 91 days before (listed)")},
     };
 }
 
