@@ -85,6 +85,17 @@ CallResult ApiService::runOnPool(const QString &text, const ParamList &params)
     return r;
 }
 
+CallResult ApiService::runSetOnPool(const QString &text, const ParamSet &set, const ParamList &shared)
+{
+    std::optional<ConnectionPool::Lease> lease;
+    try {
+        lease.emplace(m_pool->acquire());
+    } catch (const std::exception &e) {
+        throw Unavailable(e.what());
+    }
+    return (*lease)->runSet(text, set, shared);
+}
+
 ResultSet ApiService::findUser(const QString &name)
 {
     const ParamList params{makeParam(QStringLiteral("USER_NAME"), asciiUpper(name.trimmed()))};
@@ -207,6 +218,9 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
 
     QString text = call.text;
     ParamList params = call.params;
+    if (call.paramSet && (open || *kind != ProviderKind::ClientText))
+        return errorReply(400, protocol::kBadRequest,
+                          QStringLiteral("%1: a parameter set only goes with execute of a command text").arg(call.provider));
     if (*kind == ProviderKind::ClientText) {
         if (text.trimmed().isEmpty())
             return errorReply(400, protocol::kBadRequest, QStringLiteral("%1: no command text").arg(call.provider));
@@ -231,7 +245,7 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
     QElapsedTimer clock;
     clock.start();
     try {
-        CallResult r = runOnPool(text, params);
+        CallResult r = call.paramSet ? runSetOnPool(text, *call.paramSet, params) : runOnPool(text, params);
         const qint64 databaseMs = clock.elapsed();
         ApiReply reply;
         if (open) {
@@ -246,9 +260,11 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
             QCborMap m;
             m.insert(QStringLiteral("rowsAffected"), r.rowsAffected);
             reply.body = m.toCborValue().toCbor();
-            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows changed, %5 ms")
+            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows changed%5, %6 ms")
                            .arg(QLatin1String(verb), call.provider, userLabel(*user))
-                           .arg(r.rowsAffected).arg(clock.elapsed()));
+                           .arg(r.rowsAffected)
+                           .arg(call.paramSet ? QStringLiteral(" (%1 parameter rows)").arg(call.paramSet->rows.size()) : QString())
+                           .arg(clock.elapsed()));
         }
         return reply;
     } catch (const Unavailable &e) {

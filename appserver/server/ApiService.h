@@ -36,6 +36,7 @@ public:
 
 private:
     CallResult runOnPool(const QString &text, const ParamList &params);
+    CallResult runSetOnPool(const QString &text, const ParamSet &set, const ParamList &shared);
     /// The user row by name (trimmed, ASCII letters upper-cased) with its digest column.
     ResultSet findUser(const QString &name);
 

@@ -18,7 +18,10 @@ ConnectionPool::Lease::~Lease()
 ConnectionPool::Lease ConnectionPool::acquire()
 {
     std::unique_lock lock(m_mutex);
-    m_cond.wait(lock, [this] { return !m_idle.empty() || m_open < m_maxSize; });
+    const quint64 turn = m_nextTicket++;
+    m_cond.wait(lock, [&] { return turn == m_serving && (!m_idle.empty() || m_open < m_maxSize); });
+    ++m_serving;
+    m_cond.notify_all(); // the next in line may find a connection too
     if (!m_idle.empty()) {
         std::unique_ptr<Connection> c = std::move(m_idle.back());
         m_idle.pop_back();
@@ -32,7 +35,7 @@ ConnectionPool::Lease ConnectionPool::acquire()
         lock.lock();
         --m_open;
         lock.unlock();
-        m_cond.notify_one();
+        m_cond.notify_all();
         throw;
     }
 }
@@ -46,7 +49,7 @@ void ConnectionPool::giveBack(std::unique_ptr<Connection> c)
         else
             --m_open;
     }
-    m_cond.notify_one();
+    m_cond.notify_all(); // only the borrower whose turn it is goes on
 }
 
 } // namespace zvk::server

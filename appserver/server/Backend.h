@@ -35,6 +35,10 @@ public:
     /// Runs the text (one statement or a batch) with its named parameters as one
     /// transaction: it succeeds whole or leaves nothing behind.  Throws DatabaseError.
     virtual CallResult run(const QString &text, const ParamList &params) = 0;
+    /// Runs the text once per row of the set (prepared once, the values of each row bound by
+    /// the set's names, `shared` for other markers), all rows as one transaction.  A failing
+    /// row fails the call with "row N: <message>" and leaves nothing of the set behind.
+    virtual CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) = 0;
     /// True once the link to the database is lost; the pool then drops the connection.
     virtual bool isBroken() const { return false; }
 };
@@ -50,7 +54,8 @@ public:
 };
 
 /// Connections shared by the request threads.  A thread borrows one for one call; connections
-/// are opened when first needed and kept, up to `maxSize`; a borrower waits while all are lent.
+/// are opened when first needed and kept, up to `maxSize`; a borrower waits while all are lent,
+/// and waiting borrowers are served in the order they came.
 class ConnectionPool {
 public:
     ConnectionPool(std::shared_ptr<Backend> backend, int maxSize);
@@ -84,6 +89,8 @@ private:
     const int m_maxSize;
     int m_open = 0; // connections in existence (idle + lent)
     std::vector<std::unique_ptr<Connection>> m_idle;
+    quint64 m_nextTicket = 0; // the turn the next borrower gets
+    quint64 m_serving = 0;    // the turn served next
     std::mutex m_mutex;
     std::condition_variable m_cond;
 };

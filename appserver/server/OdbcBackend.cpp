@@ -7,6 +7,7 @@
 #include <QTime>
 #include <sql.h>
 #include <sqlext.h>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -149,6 +150,18 @@ public:
     {
         try {
             CallResult r = runStatement(text, params);
+            check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_dbc);
+            return r;
+        } catch (...) {
+            SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+            throw;
+        }
+    }
+
+    CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) override
+    {
+        try {
+            CallResult r = runSetStatement(text, set, shared);
             check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_dbc);
             return r;
         } catch (...) {
@@ -355,6 +368,198 @@ private:
             if (more == SQL_NO_DATA)
                 break;
             check(more, SQL_HANDLE_STMT, stmt);
+        }
+        return result;
+    }
+
+    // One marker's values for the rows of one execution, bound column-wise.
+    struct ArrayColumn {
+        ValueType type = ValueType::Null;
+        int setColumn = -1;       // column of the parameter set, -1: a shared value
+        Param shared;
+        std::vector<SQLLEN> ind;
+        std::vector<SQLBIGINT> ints;
+        std::vector<double> doubles;
+        std::vector<SQL_TIMESTAMP_STRUCT> stamps;
+        std::vector<char> bytes;  // fixed-width slots (texts as UTF-16)
+        SQLLEN width = 0;         // bytes per slot
+    };
+
+    static QVariant converted(const QVariant &v, ValueType type)
+    {
+        switch (type) {
+        case ValueType::Int: return QVariant(v.toLongLong());
+        case ValueType::Float: return QVariant(v.toDouble());
+        case ValueType::Date: return QVariant(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
+        case ValueType::DateTime: return QVariant(v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime());
+        case ValueType::Bytes: return QVariant(v.toByteArray());
+        default: return QVariant(v.toString());
+        }
+    }
+
+    void fillAndBind(SQLHSTMT stmt, SQLUSMALLINT index, ArrayColumn &col, const ParamSet &set, qsizetype first, int n)
+    {
+        auto valueAt = [&](int r) -> QVariant {
+            const QVariant v = col.setColumn >= 0 ? set.rows[first + r].value(col.setColumn) : col.shared.value;
+            return isNullValue(v) ? QVariant() : converted(v, col.type);
+        };
+        col.ind.assign(size_t(n), 0);
+        SQLRETURN rc = SQL_SUCCESS;
+        switch (col.type) {
+        case ValueType::Int:
+            col.ints.assign(size_t(n), 0);
+            for (int r = 0; r < n; ++r) {
+                const QVariant v = valueAt(r);
+                if (v.isValid()) col.ints[size_t(r)] = v.toLongLong(); else col.ind[size_t(r)] = SQL_NULL_DATA;
+            }
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, col.ints.data(), 0, col.ind.data());
+            break;
+        case ValueType::Float:
+            col.doubles.assign(size_t(n), 0);
+            for (int r = 0; r < n; ++r) {
+                const QVariant v = valueAt(r);
+                if (v.isValid()) col.doubles[size_t(r)] = v.toDouble(); else col.ind[size_t(r)] = SQL_NULL_DATA;
+            }
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, col.doubles.data(), 0, col.ind.data());
+            break;
+        case ValueType::Date:
+        case ValueType::DateTime:
+            col.stamps.assign(size_t(n), SQL_TIMESTAMP_STRUCT{});
+            for (int r = 0; r < n; ++r) {
+                const QVariant v = valueAt(r);
+                if (!v.isValid())
+                    col.ind[size_t(r)] = SQL_NULL_DATA;
+                else
+                    col.stamps[size_t(r)] = toStamp(col.type == ValueType::Date ? v.toDate().startOfDay() : v.toDateTime());
+            }
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                                  col.stamps.data(), 0, col.ind.data());
+            break;
+        case ValueType::Null:
+            col.bytes.assign(size_t(n), 0);
+            for (int r = 0; r < n; ++r)
+                col.ind[size_t(r)] = SQL_NULL_DATA;
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, 1, 0, col.bytes.data(), 1, col.ind.data());
+            break;
+        case ValueType::Bytes:
+        case ValueType::Text:
+        default: {
+            const bool text = col.type != ValueType::Bytes;
+            QList<QByteArray> raw(n);
+            SQLLEN width = text ? SQLLEN(sizeof(SQLWCHAR)) : 1;
+            for (int r = 0; r < n; ++r) {
+                const QVariant v = valueAt(r);
+                if (!v.isValid()) {
+                    col.ind[size_t(r)] = SQL_NULL_DATA;
+                    continue;
+                }
+                if (text) {
+                    const QString t = v.toString();
+                    raw[r] = QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * qsizetype(sizeof(SQLWCHAR)));
+                } else {
+                    raw[r] = v.toByteArray();
+                }
+                col.ind[size_t(r)] = SQLLEN(raw[r].size());
+                width = qMax(width, SQLLEN(raw[r].size()));
+            }
+            col.width = width;
+            col.bytes.assign(size_t(width) * size_t(n), 0);
+            for (int r = 0; r < n; ++r)
+                if (!raw[r].isEmpty())
+                    std::memcpy(col.bytes.data() + size_t(r) * size_t(width), raw[r].constData(), size_t(raw[r].size()));
+            const SQLULEN units = SQLULEN(text ? width / SQLLEN(sizeof(SQLWCHAR)) : width);
+            const SQLSMALLINT sqlType = text ? (units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR)
+                                             : (units > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY);
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, text ? SQL_C_WCHAR : SQL_C_BINARY, sqlType,
+                                  qMax<SQLULEN>(units, 1), 0, col.bytes.data(), width, col.ind.data());
+            break;
+        }
+        }
+        check(rc, SQL_HANDLE_STMT, stmt);
+    }
+
+    // Prepares the statement once and binds the rows in arrays (SQL_ATTR_PARAMSET_SIZE),
+    // at most kMaxValuesPerExecute values per execution.
+    CallResult runSetStatement(const QString &text, const ParamSet &set, const ParamList &shared)
+    {
+        const PositionalText positional = toPositionalMarkers(text);
+        const int markers = int(positional.names.size());
+        if (markers > 2100)
+            throw DatabaseError(QStringLiteral("The statement has %1 parameters; SQL Server accepts at most 2100").arg(markers));
+        std::vector<ArrayColumn> cols(static_cast<size_t>(markers));
+        for (int m = 0; m < markers; ++m) {
+            ArrayColumn &c = cols[size_t(m)];
+            const QString &name = positional.names[m];
+            for (qsizetype k = 0; k < set.names.size(); ++k)
+                if (set.names[k].compare(name, Qt::CaseInsensitive) == 0) {
+                    c.setColumn = int(k);
+                    c.type = set.types.value(k);
+                    break;
+                }
+            if (c.setColumn < 0) {
+                try {
+                    c.shared = bindInOrder({name}, shared).first();
+                } catch (const std::invalid_argument &e) {
+                    throw DatabaseError(QString::fromUtf8(e.what()));
+                }
+                c.type = isNullValue(c.shared.value) ? c.shared.type : valueTypeOf(c.shared.value);
+            }
+        }
+        for (qsizetype r = 0; r < set.rows.size(); ++r)
+            if (set.rows[r].size() != set.names.size())
+                throw DatabaseError(QStringLiteral("row %1: %2 values for %3 parameters").arg(r + 1).arg(set.rows[r].size())
+                                        .arg(set.names.size()));
+
+        OdbcStatement st(m_dbc);
+        const SQLHSTMT stmt = st.handle();
+        CallResult result;
+        if (set.rows.isEmpty())
+            return result;
+        check(SQLPrepareW(stmt, const_cast<SQLWCHAR *>(wide(positional.text)), SQL_NTS), SQL_HANDLE_STMT, stmt);
+        const int chunk = OdbcBackend::rowsPerExecute(markers);
+        std::vector<SQLUSMALLINT> status(size_t(chunk), SQL_PARAM_UNUSED);
+        SQLULEN processed = 0;
+        check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0),
+              SQL_HANDLE_STMT, stmt);
+        check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0), SQL_HANDLE_STMT, stmt);
+        check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0), SQL_HANDLE_STMT, stmt);
+        for (qsizetype first = 0; first < set.rows.size(); first += chunk) {
+            const int n = int(qMin<qsizetype>(chunk, set.rows.size() - first));
+            std::fill(status.begin(), status.end(), SQLUSMALLINT(SQL_PARAM_UNUSED));
+            check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(n)), 0),
+                  SQL_HANDLE_STMT, stmt);
+            for (int m = 0; m < markers; ++m)
+                fillAndBind(stmt, SQLUSMALLINT(m + 1), cols[size_t(m)], set, first, n);
+            const SQLRETURN rc = SQLExecute(stmt);
+            // The first row the database refused, counted from 1 over the whole set: from the
+            // row status array, or else the row after those processed.
+            qsizetype failed = -1;
+            for (int r = 0; r < n; ++r)
+                if (status[size_t(r)] == SQL_PARAM_ERROR) {
+                    failed = first + r + 1;
+                    break;
+                }
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+                if (failed < 0)
+                    failed = first + qsizetype(qMin<SQLULEN>(processed + 1, SQLULEN(n)));
+                QString state;
+                const QString msg = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+                if (state.startsWith(u"08"))
+                    m_broken = true;
+                throw DatabaseError(QStringLiteral("row %1: %2").arg(failed).arg(msg));
+            }
+            if (failed > 0)
+                throw DatabaseError(QStringLiteral("row %1: %2").arg(failed).arg(diagnostics(SQL_HANDLE_STMT, stmt)));
+            for (;;) {
+                SQLLEN count = -1;
+                if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0)
+                    result.rowsAffected += count;
+                const SQLRETURN more = SQLMoreResults(stmt);
+                if (more == SQL_NO_DATA)
+                    break;
+                check(more, SQL_HANDLE_STMT, stmt);
+            }
+            SQLFreeStmt(stmt, SQL_CLOSE);
         }
         return result;
     }

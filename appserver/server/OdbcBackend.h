@@ -16,6 +16,12 @@ public:
     explicit OdbcBackend(QString connectionString);
     ~OdbcBackend() override;
 
+    /// SQL Server takes at most 2100 parameters in one request: a parameter set goes in
+    /// executions of at most this many bound values (rows times markers) each.
+    static constexpr int kMaxValuesPerExecute = 2000;
+    /// Rows of a parameter set bound in one execution of a statement with `markers` markers.
+    static int rowsPerExecute(int markers) { return markers <= 0 ? kMaxValuesPerExecute : qMax(1, kMaxValuesPerExecute / markers); }
+
     QString name() const override { return QStringLiteral("odbc"); }
     std::unique_ptr<Connection> connect() override;
 

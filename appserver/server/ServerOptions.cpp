@@ -22,7 +22,9 @@ QString serverUsage()
         "  --odbc CONNECTION        ODBC connection string of the odbc backend (or ZVK_ODBC)\n"
         "  --tls-cert FILE          serve HTTPS with this PEM certificate (chain) ...\n"
         "  --tls-key FILE           ... and this PEM private key\n"
-        "  --threads N              request threads and database connections (default 32)\n"
+        "  --threads N              request threads: connections served at once (default 32)\n"
+        "  --workers N              calls running on the database at once, the others wait their\n"
+        "                           turn (default: the processors for sqlite, the threads for odbc)\n"
         "  --idle-timeout MINUTES   end a session after this long without a call (default 600)\n"
         "  --max-body MB            largest request body accepted (default 32)\n"
         "  --busy-timeout MS        how long a write waits for another one (default 30000)\n"
@@ -86,6 +88,7 @@ bool apply(ServerOptions &o, const QString &name, const QString &value, QString 
     else if (name == u"tls-cert") o.tlsCert = value;
     else if (name == u"tls-key") o.tlsKey = value;
     else if (name == u"threads") return parseInt(name, value, 1, 1024, o.threads, error);
+    else if (name == u"workers") return parseInt(name, value, 0, 1024, o.workers, error);
     else if (name == u"idle-timeout") return parseInt(name, value, 1, 100000, o.idleTimeoutMinutes, error);
     else if (name == u"busy-timeout") return parseInt(name, value, 0, 3600000, o.busyTimeoutMs, error);
     else if (name == u"shutdown-grace") return parseInt(name, value, 0, 3600, o.shutdownGraceSeconds, error);
@@ -105,7 +108,7 @@ bool apply(ServerOptions &o, const QString &name, const QString &value, QString 
 const QStringList kValued{QStringLiteral("data"), QStringLiteral("listen"), QStringLiteral("scale"),
                           QStringLiteral("log-statements"), QStringLiteral("log"), QStringLiteral("backend"),
                           QStringLiteral("odbc"), QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
-                          QStringLiteral("threads"), QStringLiteral("idle-timeout"), QStringLiteral("busy-timeout"),
+                          QStringLiteral("threads"), QStringLiteral("workers"), QStringLiteral("idle-timeout"), QStringLiteral("busy-timeout"),
                           QStringLiteral("max-body"), QStringLiteral("shutdown-grace"), QStringLiteral("config")};
 
 } // namespace

@@ -20,6 +20,7 @@ struct ServerOptions {
     QString tlsCert;
     QString tlsKey;
     int threads = 32;
+    int workers = 0;               ///< calls on the database at once; 0: sized to the machine
     int idleTimeoutMinutes = 600;  ///< a session ends after this long without a call
     qint64 maxBodyBytes = 32LL * 1024 * 1024;
     int busyTimeoutMs = 30000;

@@ -17,6 +17,9 @@ struct SqliteBackend::LiveConnections {
     std::mutex mutex;
     std::set<sqlite3 *> handles;
     bool stopping = false;
+    // Writers of this server take turns here instead of polling SQLite's busy lock, which
+    // sleeps between attempts and makes every writer of a burst wait longer than it must.
+    std::mutex writers;
 };
 
 namespace {
@@ -74,6 +77,23 @@ public:
 
     CallResult run(const QString &text, const ParamList &params) override
     {
+        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        if (tsql::Engine::writesData(text))
+            turn.lock();
+        return retryWhileBusy([&] { return m_engine->run(text, params); });
+    }
+
+    CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) override
+    {
+        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        if (tsql::Engine::writesData(text))
+            turn.lock();
+        return retryWhileBusy([&] { return m_engine->runSet(text, set, shared); });
+    }
+
+private:
+    template <typename Fn> CallResult retryWhileBusy(Fn &&fn)
+    {
         // A batch that first reads and then writes may lose the race for the write lock
         // (SQLite then answers "busy" at once instead of waiting).  The engine has rolled the
         // batch back, so it is run again until the busy time-out is spent.
@@ -82,7 +102,7 @@ public:
         int pauseMs = 2;
         for (;;) {
             try {
-                tsql::RunResult r = m_engine->run(text, params);
+                tsql::RunResult r = fn();
                 return CallResult{std::move(r.rows), r.rowsAffected};
             } catch (const std::exception &e) {
                 if (!isBusyMessage(e.what()) || clock.elapsed() >= m_busyTimeoutMs || stopping())
@@ -93,7 +113,6 @@ public:
         }
     }
 
-private:
     bool stopping() const
     {
         std::lock_guard lock(m_live->mutex);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -96,7 +97,13 @@ int main(int argc, char **argv)
         return fail(log, QStringLiteral("cannot prepare the databases: %1").arg(QString::fromUtf8(e.what())));
     }
 
-    auto pool = std::make_shared<ConnectionPool>(backend, o.threads);
+    // The embedded databases work on this machine's processors: more calls at once than it
+    // has only make each slower, so the others wait their turn in arrival order.  A remote
+    // database does its work elsewhere.
+    const int workers = o.workers > 0 ? o.workers
+                        : o.backend == u"sqlite" ? qMin(o.threads, qMax(2, QThread::idealThreadCount()))
+                                                 : o.threads;
+    auto pool = std::make_shared<ConnectionPool>(backend, workers);
     try {
         pool->acquire(); // opens and keeps the first connection: a broken setup shows at once
     } catch (const std::exception &e) {
@@ -133,11 +140,12 @@ int main(int argc, char **argv)
         }
     });
 
-    log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads)")
+    log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads, %6 workers)")
                  .arg(http.isTls() ? QStringLiteral("https") : QStringLiteral("http"), o.host)
                  .arg(http.port())
                  .arg(backend->name())
-                 .arg(o.threads));
+                 .arg(o.threads)
+                 .arg(workers));
     const bool ok = http.run();
     {
         std::lock_guard lock(stopMutex);

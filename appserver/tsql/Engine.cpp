@@ -294,18 +294,24 @@ public:
 
     const zvk::Param &get(const QString &marker, const SourcePos &pos) const
     {
+        // A statement run once per row of a parameter set asks for the same markers again.
+        const auto seen = m_exact.constFind(marker);
+        if (seen != m_exact.constEnd())
+            return m_params[*seen];
         const QString lower = marker.toLower();
         auto it = m_index.constFind(lower);
         if (it == m_index.constEnd())
             it = m_index.constFind(stripBrackets(lower));
         if (it == m_index.constEnd())
             throw Error(QStringLiteral("parameter :%1 has no value (at %2)").arg(marker, pos.text()).toStdString());
+        m_exact.insert(marker, *it);
         return m_params[*it];
     }
 
 private:
     const zvk::ParamList &m_params;
     QHash<QString, int> m_index;
+    mutable QHash<QString, int> m_exact;
 };
 
 } // namespace
@@ -410,7 +416,7 @@ struct Engine::Impl {
         sqlite3_stmt *m_st = nullptr;
     };
 
-    RunResult execute(Engine &engine, const Program &program, const zvk::ParamList &params);
+    RunResult execute(Engine &engine, const Program &program, const ParamIndex &paramIndex);
 };
 
 Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
@@ -432,10 +438,9 @@ Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
 
 Engine::~Engine() = default;
 
-RunResult Engine::Impl::execute(Engine &engine, const Program &program, const zvk::ParamList &params)
+RunResult Engine::Impl::execute(Engine &engine, const Program &program, const ParamIndex &paramIndex)
 {
     sqlite3 *db = engine.m_db;
-    const ParamIndex paramIndex(params);
     QHash<QString, QVariant> vars;
     qint64 rowCount = 0;
     RunResult result;
@@ -558,7 +563,7 @@ RunResult Engine::run(const QString &text, const zvk::ParamList &params)
     RunResult result;
     ++d->depth;
     try {
-        result = d->execute(*this, *program, params);
+        result = d->execute(*this, *program, ParamIndex(params));
     } catch (...) {
         --d->depth;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -580,12 +585,74 @@ RunResult Engine::runNested(const QString &text, const zvk::ParamList &params)
     const std::shared_ptr<const Program> program = programCache().get(text);
     ++d->depth;
     try {
-        RunResult r = d->execute(*this, *program, params);
+        RunResult r = d->execute(*this, *program, ParamIndex(params));
         --d->depth;
         return r;
     } catch (...) {
         --d->depth;
         throw;
+    }
+}
+
+RunResult Engine::runSet(const QString &text, const zvk::ParamSet &set, const zvk::ParamList &shared)
+{
+    if (set.types.size() != set.names.size())
+        throw Error("parameter set: every column needs a name and a type");
+    const std::shared_ptr<const Program> program = programCache().get(text); // translated once
+    const bool outer = d->depth == 0 && sqlite3_get_autocommit(m_db);
+    if (outer && sqlite3_exec(m_db, program->writes ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqliteFailure(m_db, nullptr);
+    // The set's columns first, then the values every row shares; one index serves every row,
+    // and the statements stay prepared between rows.
+    zvk::ParamList params;
+    params.reserve(set.names.size() + shared.size());
+    for (qsizetype k = 0; k < set.names.size(); ++k)
+        params.append(zvk::Param{set.names[k], set.types[k], QVariant()});
+    params.append(shared);
+    const ParamIndex index(params);
+    RunResult total;
+    ++d->depth;
+    try {
+        for (qsizetype r = 0; r < set.rows.size(); ++r) {
+            const QList<QVariant> &row = set.rows[r];
+            if (row.size() != set.names.size())
+                throw Error(QStringLiteral("row %1: %2 values for %3 parameters").arg(r + 1).arg(row.size())
+                                .arg(set.names.size()).toStdString());
+            for (qsizetype k = 0; k < row.size(); ++k) {
+                zvk::Param &p = params[k];
+                p.value = row[k];
+                p.type = zvk::isNullValue(p.value) ? zvk::ValueType::Null : set.types[k];
+            }
+            try {
+                const RunResult one = d->execute(*this, *program, index);
+                total.rowsAffected += one.rowsAffected;
+                if (one.rows)
+                    total.rows = one.rows;
+            } catch (const std::exception &e) {
+                throw Error(QStringLiteral("row %1: %2").arg(r + 1).arg(QString::fromUtf8(e.what())).toStdString());
+            }
+        }
+    } catch (...) {
+        --d->depth;
+        if (outer)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    --d->depth;
+    if (outer && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Error(msg.toStdString());
+    }
+    return total;
+}
+
+bool Engine::writesData(const QString &text)
+{
+    try {
+        return programCache().get(text)->writes;
+    } catch (const std::exception &) {
+        return false;
     }
 }
 

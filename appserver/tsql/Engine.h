@@ -98,6 +98,16 @@ public:
     /// it succeeds whole or leaves nothing behind.  Throws tsql::Error.
     RunResult run(const QString &text, const zvk::ParamList &params = {});
 
+    /// Runs the text once per row of the set, all rows in one transaction: translated and
+    /// prepared once, each row's values bound by the set's column names (`shared` supplies
+    /// any other parameter).  A failing row stops the call with "row N: <message>" (N counts
+    /// from 1) and leaves nothing of the set behind.  Throws tsql::Error.
+    RunResult runSet(const QString &text, const zvk::ParamSet &set, const zvk::ParamList &shared = {});
+
+    /// Whether the batch changes data (it then takes the write lock at its start).  False for
+    /// text the engine does not accept (running it reports the error).
+    static bool writesData(const QString &text);
+
     /// The SQLite text a statement translates to (for tests and diagnostics); statements of
     /// a batch are joined by ";\n", procedure calls and variables shown as comments.
     /// Throws tsql::Error for text the engine does not accept.

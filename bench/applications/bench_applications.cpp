@@ -1,13 +1,13 @@
 // The applications subsystem at volume.  Every figure is a ratio to a baseline measured in the
 // same run on the same machine:
 //   score_import_ratio      a score import of N source rows through the server (ScoreImporter,
-//                           rows sent in batches, one log line per row) / a raw SQLite bulk
+//                           rows sent as parameter sets, one log line per row) / a raw SQLite bulk
 //                           insert of the same rows in one transaction (goal <= 3)
 //   register_first_ratio    opening the applications register on N applications until the
 //                           grid shows its first rows / the raw query stepped on SQLite
 //   register_full_ratio     the same until every row is loaded and the grid painted / the raw query
 //
-// Options: --rows N (default 100000), --batch N (rows per server call, default 500).
+// Options: --rows N (default 100000), --batch N (rows per parameter set, default 5000).
 
 #include "ClientDataSet.h"
 #include "Engine.h"
@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int rows = option(args, "--rows", 100000);
-    const int batch = option(args, "--batch", 500);
+    const int batch = option(args, "--batch", 5000);
 
     test::TestServer server(true);
     if (!server.isRunning())
@@ -170,6 +170,8 @@ int main(int argc, char **argv)
     ServerClient &client = ServerConnection::instance().client();
     ScoreImporter importer([&](const QString &text, const ParamList &params) {
         client.execute(QStringLiteral("dspExec"), text, params);
+    }, [&](const QString &text, const ParamSet &set) {
+        client.executeSet(QStringLiteral("dspExec"), text, set);
     }, batch);
     QStringList log;
     log.reserve(rows + 16);
@@ -189,7 +191,7 @@ int main(int argc, char **argv)
     importer.run(scoreStep(QStringLiteral("btRecalculateMain")), &src);
     const double importMs = double(t.nsecsElapsed()) / 1e6;
     // the client's own share: the same import with a runner that sends nothing
-    ScoreImporter dry([](const QString &, const ParamList &) {}, batch);
+    ScoreImporter dry([](const QString &, const ParamList &) {}, [](const QString &, const ParamSet &) {}, batch);
     dry.log = importer.log;
     log.clear();
     t.restart();
@@ -243,7 +245,10 @@ int main(int argc, char **argv)
     const double fullMs = double(w.nsecsElapsed()) / 1e6;
     std::printf("register_raw_ms %.1f\n", rawQueryMs);
     std::printf("register_first_ms %.1f full_ms %.1f rows %d\n", firstMs, fullMs, list.cdsListFilteredData->RecordCount());
-    std::printf("register_first_ratio %.2f\n", firstMs / rawQueryMs);
+    std::printf("register_first_rows_ratio %.2f (goal <= 0.1)\n", firstMs / rawQueryMs);
+    std::printf("register_full_ratio %.2f (goal <= 2)\n", fullMs / rawQueryMs);
+    std::printf("score_import_ratio %.2f\n", importMs / rawMs);
+    std::printf("register_first_rows_ratio %.2f\n", firstMs / rawQueryMs);
     std::printf("register_full_ratio %.2f\n", fullMs / rawQueryMs);
     return 0;
 }

@@ -4,7 +4,10 @@
 //                                    the server (ServerClient, decoded rows) / the same query
 //                                    stepped directly on SQLite into QVariant rows (goal <= 2 at 100k)
 //   concurrent_p50_ratio, _p99_ratio latency of a call (a 200-row list or a one-row insert) with
-//                                    20 clients at once / the same calls by one client alone
+//                                    20 clients at once without pauses / the same calls by one client alone
+//   concurrent_throughput_ratio      calls per second of those 20 clients / of one client (goal >= 1.7)
+//   concurrent_paced_p99_ratio       p99 latency of 20 clients that pause between calls (together about
+//                                    half of one client's saturated rate) / one client's p50 (goal <= 3)
 //   writes_lost                      inserts acknowledged by the server but missing afterwards (must be 0)
 //
 // Options: --scale N (demo families, default 2000), --rows N (largest list, default 100000),
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -170,15 +174,22 @@ struct Latencies {
 };
 
 // One client's work: `rounds` times a 200-row list and a one-row insert, each call timed.
+// With thinkMs > 0 the client pauses between calls, for a random time around thinkMs.
 void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int rounds, qint64 lo, Latencies &out,
-                std::atomic<int> &failures)
+                std::atomic<int> &failures, double thinkMs)
 {
     ServerClient c(url, 300000);
     QList<double> mine;
+    QRandomGenerator random(quint32(client) * 7919u + 1u);
+    auto think = [&] {
+        if (thinkMs > 0)
+            QThread::usleep(quint64(thinkMs * (0.5 + random.generateDouble()) * 1000));
+    };
     try {
         if (c.login(user.name, user.password).status != LoginResult::Ok)
             die("login failed");
         QElapsedTimer t;
+        think();
         for (int r = 0; r < rounds; ++r) {
             const qint64 from = lo + (qint64(client) * 997 + r * 211) % 5000;
             t.start();
@@ -189,11 +200,13 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
             mine.append(double(t.nsecsElapsed()) / 1e6);
             if (rs.rows.isEmpty())
                 ++failures;
+            think();
             t.start();
             c.execute("dspLog", "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, :ACTION_CODE, :DESCRIP)",
                       {makeParam("USER_ID", user.id), makeParam("ACTION_CODE", "BENCH"),
                        makeParam("DESCRIP", QStringLiteral("client %1 round %2").arg(client).arg(r))});
             mine.append(double(t.nsecsElapsed()) / 1e6);
+            think();
         }
         c.logout();
     } catch (const ServerError &e) {
@@ -204,12 +217,13 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
 }
 
 QList<double> runClients(const QUrl &url, const schema::DemoUser &user, int clients, int rounds, qint64 lo,
-                     std::atomic<int> &failures, int firstClient)
+                     std::atomic<int> &failures, int firstClient, double thinkMs = 0)
 {
     Latencies lat;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back(QThread::create(clientWork, url, user, firstClient + i, rounds, lo, std::ref(lat), std::ref(failures)));
+        threads.emplace_back(QThread::create(clientWork, url, user, firstClient + i, rounds, lo, std::ref(lat),
+                                             std::ref(failures), thinkMs));
     for (auto &t : threads)
         t->start();
     for (auto &t : threads)
@@ -261,6 +275,7 @@ int main(int argc, char **argv)
     const QString listSqlite = "select P.*, U.USER_NAME from APPLICATIONS_V3 P inner join USERS U "
                                "on P.OWNER = U.USER_ID where P.REC_ID between ?1 and ?2";
     Db direct(schema::databaseFile(dir.path(), schema::databaseNames().first()));
+    QList<QPair<QString, double>> figures; // printed again at the end as "NAME VALUE"
     for (int i = 0; i < sizes.size(); ++i) {
         double bestServer = 1e9, bestDirect = 1e9;
         qsizetype rowsServer = 0, rowsDirect = 0;
@@ -278,6 +293,7 @@ int main(int argc, char **argv)
         std::printf("list_%dk_ratio %.2f   (%lld rows: server %.3f s, direct SQLite %.3f s%s)\n", sizes[i] / 1000,
                     bestServer / bestDirect, qint64(rowsServer), bestServer, bestDirect,
                     sizes[i] >= 100000 ? "; goal <= 2" : "");
+        figures.append({QStringLiteral("list_%1k_ratio").arg(sizes[i] / 1000), bestServer / bestDirect});
     }
 
     // Concurrency: one client alone, then many at once, with the same calls.
@@ -291,16 +307,35 @@ int main(int argc, char **argv)
     const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
     std::printf("concurrent_p50_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p50m / p50a, clients, p50m, p50a);
     std::printf("concurrent_p99_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p99m / p99a, clients, p99m, p99a);
-    std::printf("concurrent_throughput_ratio %.2f   (calls per second, %d clients / one client)\n",
+    std::printf("concurrent_throughput_ratio %.2f   (calls per second, %d clients / one client; goal >= 1.7)\n",
                 (double(many.size()) / wallS) / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000)),
                 clients);
 
-    const qint64 expected = qint64(1 + clients) * rounds;
+    // Paced: each client pauses so that all of them together ask for about half of what one
+    // client alone gets done without pauses.
+    const double meanAlone = std::accumulate(alone.begin(), alone.end(), 0.0) / double(qMax<qsizetype>(1, alone.size()));
+    const double thinkMs = std::max(0.0, 2.0 * clients * meanAlone - meanAlone);
+    const QList<double> paced = runClients(server.url, *admin, clients, rounds / 2, lo, failures, 1 + clients, thinkMs);
+    const double p99p = percentile(paced, 0.99);
+    std::printf("concurrent_paced_p99_ratio %.2f   (%d paced clients p99 %.1f ms, pause %.0f ms, one client p50 %.1f ms; goal <= 3)\n",
+                p99p / p50a, clients, p99p, thinkMs, p50a);
+
+    const qint64 expected = qint64(1 + clients) * rounds + qint64(clients) * (rounds / 2);
     const ResultSet count = client.open("dspExec", "select COUNT(*) as CNT from ORVEK2005_ADD_LOG where ACTION_CODE = 'BENCH'");
     const qint64 found = count.rows.value(0).value(0).toLongLong();
     std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
                 failures.load());
     client.logout();
+
+    const double throughput = (double(many.size()) / wallS)
+        / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000));
+    figures.append({QStringLiteral("concurrent_p50_ratio"), p50m / p50a});
+    figures.append({QStringLiteral("concurrent_p99_ratio"), p99m / p99a});
+    figures.append({QStringLiteral("concurrent_paced_p99_ratio"), p99p / p50a});
+    figures.append({QStringLiteral("concurrent_throughput_ratio"), throughput});
+    figures.append({QStringLiteral("writes_lost"), double(expected - found)});
+    for (const auto &[name, value] : figures)
+        std::printf("%s %.2f\n", qPrintable(name), value);
 
     server.proc.terminate();
     server.proc.waitForFinished(30000);

@@ -169,5 +169,6 @@ int main(int argc, char **argv)
     std::printf("TDBGridToExcel               : %8.1f ms, extra peak %6.1f MiB, file %lld bytes%s\n", exportMs,
                 exportPeak, QFileInfo(exporter.OutputPath).size(), ok ? "" : " (FAILED)");
     std::printf("ratio export / baseline      : %8.2f (goal <= 1.30)\n", exportMs / baseMs);
+    std::printf("export_ratio %.2f\n", exportMs / baseMs);
     return ok ? 0 : 1;
 }

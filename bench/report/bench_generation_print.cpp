@@ -159,5 +159,7 @@ int main(int argc, char **argv)
     std::printf("memory of the fetched rows: 1.00 (baseline, %.1f MB)\n", rowsKb / 1024.0);
     std::printf("peak memory of the print  : %.2f x rows (%.1f MB above the start)\n",
                 double(rssPrint - rssBefore) / qMax<qint64>(1, rowsKb), (rssPrint - rssBefore) / 1024.0);
+    std::printf("print_ratio %.2f\n", totalMs / base);
+    std::printf("print_peak_mb %.1f\n", (rssPrint - rssBefore) / 1024.0);
     return 0;
 }

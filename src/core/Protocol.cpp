@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QFileInfo>
 #include <ctime>
 #include <mutex>
@@ -171,7 +172,101 @@ QCborMap encodeCall(const Call &call)
     m.insert(QStringLiteral("provider"), call.provider);
     m.insert(QStringLiteral("text"), call.text);
     m.insert(QStringLiteral("params"), encodeParams(call.params));
+    if (call.paramSet) {
+        QCborArray names, types, rows;
+        for (const QString &n : call.paramSet->names)
+            names.append(n);
+        for (ValueType t : call.paramSet->types)
+            types.append(valueTypeName(t));
+        for (const auto &row : call.paramSet->rows) {
+            QCborArray r;
+            for (const QVariant &v : row)
+                r.append(encodeValue(v));
+            rows.append(r);
+        }
+        QCborMap set;
+        set.insert(QStringLiteral("names"), names);
+        set.insert(QStringLiteral("types"), types);
+        set.insert(QStringLiteral("rows"), rows);
+        m.insert(QStringLiteral("paramSet"), set);
+    }
     return m;
+}
+
+namespace {
+
+void writeValue(QCborStreamWriter &w, const QVariant &raw)
+{
+    const QVariant v = normalizeValue(raw);
+    switch (valueTypeOf(v)) {
+    case ValueType::Null: w.append(nullptr); return;
+    case ValueType::Int: w.append(v.toLongLong()); return;
+    case ValueType::Float: w.append(v.toDouble()); return;
+    case ValueType::Text: w.append(v.toString()); return;
+    case ValueType::Bytes: w.append(v.toByteArray()); return;
+    case ValueType::Date:
+        w.append(QCborTag(kDateTag));
+        w.append(dateToText(v.toDate()));
+        return;
+    case ValueType::DateTime:
+        w.append(QCborKnownTags::DateTimeString);
+        w.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        return;
+    }
+    w.append(nullptr);
+}
+
+} // namespace
+
+QByteArray encodeCallBytes(const Call &call)
+{
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    w.startMap(call.paramSet ? 4 : 3);
+    w.append(QLatin1String("provider"));
+    w.append(call.provider);
+    w.append(QLatin1String("text"));
+    w.append(call.text);
+    w.append(QLatin1String("params"));
+    w.startArray(quint64(call.params.size()));
+    for (const Param &p : call.params) {
+        w.startMap(3);
+        w.append(QLatin1String("name"));
+        w.append(p.name);
+        w.append(QLatin1String("type"));
+        w.append(valueTypeName(p.type));
+        w.append(QLatin1String("value"));
+        writeValue(w, p.value);
+        w.endMap();
+    }
+    w.endArray();
+    if (call.paramSet) {
+        const ParamSet &set = *call.paramSet;
+        w.append(QLatin1String("paramSet"));
+        w.startMap(3);
+        w.append(QLatin1String("names"));
+        w.startArray(quint64(set.names.size()));
+        for (const QString &n : set.names)
+            w.append(n);
+        w.endArray();
+        w.append(QLatin1String("types"));
+        w.startArray(quint64(set.types.size()));
+        for (ValueType t : set.types)
+            w.append(valueTypeName(t));
+        w.endArray();
+        w.append(QLatin1String("rows"));
+        w.startArray(quint64(set.rows.size()));
+        for (const auto &row : set.rows) {
+            w.startArray(quint64(row.size()));
+            for (const QVariant &v : row)
+                writeValue(w, v);
+            w.endArray();
+        }
+        w.endArray();
+        w.endMap();
+    }
+    w.endMap();
+    return out;
 }
 
 Call decodeCall(const QCborValue &c)
@@ -185,6 +280,41 @@ Call decodeCall(const QCborValue &c)
     call.params = decodeParams(m.value(QStringLiteral("params")));
     if (call.provider.isEmpty())
         throw DecodeError("call without a provider");
+    const QCborValue set = m.value(QStringLiteral("paramSet"));
+    if (!set.isUndefined() && !set.isNull()) {
+        if (!set.isMap())
+            throw DecodeError("paramSet must be a map");
+        const QCborMap sm = set.toMap();
+        const QCborValue names = sm.value(QStringLiteral("names"));
+        const QCborValue types = sm.value(QStringLiteral("types"));
+        const QCborValue rows = sm.value(QStringLiteral("rows"));
+        if (!names.isArray() || !types.isArray() || !rows.isArray())
+            throw DecodeError("paramSet needs the arrays names, types and rows");
+        ParamSet ps;
+        for (const QCborValue &n : names.toArray()) {
+            if (!n.isString() || n.toString().isEmpty())
+                throw DecodeError("paramSet: a name must be a non-empty text");
+            ps.names.append(n.toString());
+        }
+        for (const QCborValue &t : types.toArray())
+            ps.types.append(valueTypeFromName(t.toString()));
+        if (ps.types.size() != ps.names.size())
+            throw DecodeError("paramSet: as many types as names are needed");
+        const QCborArray ra = rows.toArray();
+        ps.rows.reserve(ra.size());
+        for (const QCborValue &row : ra) {
+            const QCborArray values = row.toArray();
+            if (!row.isArray() || values.size() != ps.names.size())
+                throw DecodeError(QStringLiteral("paramSet: row %1 must be an array of %2 values")
+                                      .arg(ps.rows.size() + 1).arg(ps.names.size()).toStdString());
+            QList<QVariant> r;
+            r.reserve(values.size());
+            for (const QCborValue &v : values)
+                r.append(decodeValue(v));
+            ps.rows.append(std::move(r));
+        }
+        call.paramSet = std::move(ps);
+    }
     return call;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <optional>
 #include <stdexcept>
 
 namespace zvk::protocol {
@@ -43,14 +44,19 @@ ResultSet decodeResultSet(const QCborValue &c);
 /// first: the fast path for large lists.  Same result as decodeResultSet(fromCbor(bytes)).
 ResultSet decodeResultSet(const QByteArray &cbor);
 
-/// A provider call: {"provider": text, "text": text, "params": [...]}.
+/// A provider call: {"provider": text, "text": text, "params": [...]}, and for a statement
+/// run once per row of values, "paramSet": {"names": [...], "types": [...], "rows": [[...]]}.
 struct Call {
     QString provider;
     QString text;
     ParamList params;
+    std::optional<ParamSet> paramSet;
 };
 QCborMap encodeCall(const Call &call);
 Call decodeCall(const QCborValue &c);
+/// The call's CBOR bytes written in one pass (same bytes as encodeCall(call).toCbor() decodes
+/// to): the fast path for a large parameter set.
+QByteArray encodeCallBytes(const Call &call);
 
 /// Thrown by decoders on malformed bodies.
 class DecodeError : public std::runtime_error {

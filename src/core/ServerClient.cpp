@@ -114,7 +114,7 @@ void ServerClient::logout()
 
 ResultSet ServerClient::open(const protocol::Call &call)
 {
-    const QByteArray body = protocol::encodeCall(call).toCborValue().toCbor();
+    const QByteArray body = protocol::encodeCallBytes(call);
     const Reply r = request(protocol::kOpenPath, &body, m_timeoutMs);
     if (r.status < 200 || r.status >= 300 || r.body.isEmpty())
         checked(r); // throws the server's error
@@ -127,7 +127,7 @@ ResultSet ServerClient::open(const protocol::Call &call)
 
 qint64 ServerClient::execute(const protocol::Call &call)
 {
-    const QByteArray body = protocol::encodeCall(call).toCborValue().toCbor();
+    const QByteArray body = protocol::encodeCallBytes(call);
     const QCborValue v = checked(request(protocol::kExecutePath, &body, m_timeoutMs));
     return v.toMap().value(QStringLiteral("rowsAffected")).toInteger(-1);
 }

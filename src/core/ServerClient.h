@@ -60,6 +60,13 @@ public:
     /// Runs a statement or batch; returns the number of rows it changed (-1 when unknown).
     qint64 execute(const protocol::Call &call);
 
+    /// Runs the statement once per row of `set` (other markers take `shared`), all rows as
+    /// one transaction on the server; returns the rows changed.  A failing row fails the whole
+    /// call with the server's message "row N: ..." and nothing of the set stays.
+    qint64 executeSet(const QString &provider, const QString &text, const ParamSet &set,
+                      const ParamList &shared = {})
+    { return execute(protocol::Call{provider, text, shared, set}); }
+
     ResultSet open(const QString &provider, const QString &text, const ParamList &params = {})
     { return open(protocol::Call{provider, text, params}); }
     qint64 execute(const QString &provider, const QString &text, const ParamList &params = {})

@@ -48,6 +48,16 @@ using ParamList = QList<Param>;
 /// Builds a parameter whose type follows its value.
 Param makeParam(const QString &name, const QVariant &value);
 
+/// Rows of parameter values for one statement that runs once per row, all rows in one
+/// transaction (bulk inserts).  `names` and `types` describe the columns of `rows`; a value
+/// may be null whatever the column's type.
+struct ParamSet {
+    QList<QString> names;
+    QList<ValueType> types;
+    QList<QList<QVariant>> rows;
+    bool isEmpty() const { return rows.isEmpty(); }
+};
+
 struct Column {
     QString name;
     ValueType type = ValueType::Text;

@@ -334,6 +334,20 @@ qint64 ClientDataSet::Execute()
     return client()->execute(m_provider, m_text, wireParams());
 }
 
+qint64 ClientDataSet::ExecuteSet(const ParamSet &rows)
+{
+    // The dataset's own parameters supply the markers the set does not name.
+    ParamList shared;
+    for (const DataParam &p : std::as_const(m_params)) {
+        const bool inSet = std::any_of(rows.names.begin(), rows.names.end(), [&](const QString &n) {
+            return n.compare(p.name(), Qt::CaseInsensitive) == 0;
+        });
+        if (!inSet)
+            shared << p.toParam();
+    }
+    return client()->executeSet(m_provider, m_text, rows, shared);
+}
+
 void ClientDataSet::Close()
 {
     const bool was = m_active;

@@ -138,6 +138,10 @@ public:
     void Open();
     /// Runs the command text as a statement; returns the rows it changed (-1 unknown).
     qint64 Execute();
+    /// Runs the command text once per row of `rows` (values bound by the set's names, the
+    /// dataset's other parameters as set), all rows as one transaction on the server; returns
+    /// the rows changed.  A refused row fails the call ("row N: ...") and nothing of it stays.
+    qint64 ExecuteSet(const ParamSet &rows);
     void Close();
     /// Opens again with the same text and parameters and tries to keep the current row number.
     void Refresh();

@@ -17,6 +17,9 @@ private slots:
     void repeatedAndBracketedMarkers();
     void missingParameterIsAnError();
     void failedCallLeavesNothing();
+    void parameterSetsAreArrayBound();
+    void parameterSetFailingRowLeavesNothing();
+    void parameterSetsStayUnderTheParameterLimit();
 
 private:
     QTemporaryDir m_dir;
@@ -96,6 +99,72 @@ void TestOdbcBackend::failedCallLeavesNothing()
     QCOMPARE(other->run("SELECT COUNT(*) FROM T WHERE NAME = 'rolled back'", {}).rows->rows[0][0].toLongLong(), 0);
     // The connection that failed goes on working.
     QCOMPARE(m_conn->run("SELECT COUNT(*) FROM T", {}).rows->rows.size(), 1);
+}
+
+void TestOdbcBackend::parameterSetsAreArrayBound()
+{
+    // 2500 rows of three markers go in four executions (666 rows each at most); NULLs, dates
+    // and texts of different lengths in one array.
+    m_conn->run("CREATE TABLE PS (ID INTEGER PRIMARY KEY, NAME VARCHAR(50) UNIQUE, D TIMESTAMP, F DOUBLE)", {});
+    ParamSet set;
+    set.names = {"NAME", "D"};
+    set.types = {ValueType::Text, ValueType::Date};
+    for (int i = 1; i <= 2500; ++i)
+        set.rows.append({i == 7 ? QVariant() : QVariant(QStringLiteral("ნ%1").arg(i, i % 3 + 1, 10, QLatin1Char('0'))),
+                         i % 2 ? QVariant(QDate(2024, 1, 1).addDays(i)) : QVariant()});
+    const CallResult r = m_conn->runSet("INSERT INTO PS (NAME, D, F) VALUES (:NAME, :D, :F)", set, {makeParam("F", 2.5)});
+    QCOMPARE(r.rowsAffected, 2500);
+    auto other = m_backend->connect();
+    const ResultSet rs = *other->run("SELECT COUNT(*), COUNT(NAME), COUNT(D), SUM(F) FROM PS", {}).rows;
+    QCOMPARE(rs.rows[0][0].toLongLong(), 2500);
+    QCOMPARE(rs.rows[0][1].toLongLong(), 2499);
+    QCOMPARE(rs.rows[0][2].toLongLong(), 1250);
+    QCOMPARE(rs.rows[0][3].toDouble(), 6250.0);
+    const ResultSet one = *other->run("SELECT NAME, D FROM PS WHERE ID = 2001", {}).rows;
+    QCOMPARE(one.rows[0][0].toString(), QStringLiteral("ნ2001"));
+    QCOMPARE(one.rows[0][1].toDateTime(), QDate(2024, 1, 1).addDays(2001).startOfDay());
+}
+
+void TestOdbcBackend::parameterSetFailingRowLeavesNothing()
+{
+    m_conn->run("CREATE TABLE PU (NAME VARCHAR(20) UNIQUE)", {});
+    ParamSet set;
+    set.names = {"NAME"};
+    set.types = {ValueType::Text};
+    for (int i = 1; i <= 2600; ++i)
+        set.rows.append({QString::number(i == 2300 ? 5 : i)}); // row 2300 repeats row 5
+    try {
+        m_conn->runSet("INSERT INTO PU (NAME) VALUES (:NAME)", set, {});
+        QFAIL("the repeated name must fail");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith("row 2300: "), e.what());
+    }
+    QCOMPARE(m_conn->run("SELECT COUNT(*) FROM PU", {}).rows->rows[0][0].toLongLong(), 0);
+}
+
+void TestOdbcBackend::parameterSetsStayUnderTheParameterLimit()
+{
+    // rows per execution times markers stays at or below 2000 (SQL Server accepts 2100)
+    for (const auto &[markers, rows] : std::initializer_list<std::pair<int, int>>{{0, 2000}, {1, 2000}, {2, 1000}, {3, 666}, {2000, 1}, {2100, 1}}) {
+        QCOMPARE(OdbcBackend::rowsPerExecute(markers), rows);
+        QVERIFY(markers * rows <= OdbcBackend::kMaxValuesPerExecute || rows == 1);
+    }
+    // a statement that alone has more markers than SQL Server accepts is refused before it runs
+    QStringList markers;
+    ParamSet set;
+    set.rows.append(QList<QVariant>());
+    for (int i = 0; i < 2101; ++i) {
+        markers << QStringLiteral(":P%1").arg(i);
+        set.names << QStringLiteral("P%1").arg(i);
+        set.types << ValueType::Int;
+        set.rows[0].append(qint64(i));
+    }
+    try {
+        m_conn->runSet("SELECT " + markers.join(u','), set, {});
+        QFAIL("2101 markers must be refused");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("2100"), e.what());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOdbcBackend)

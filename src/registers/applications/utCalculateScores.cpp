@@ -85,7 +85,14 @@ void TfrCalculateScores::runStep(const QString &stepName)
         }
     }
 
-    ScoreImporter importer([this](const QString &t, const ParamList &p) { execute(t, p); }, m_rowsPerCall);
+    // The rows go as parameter sets: the insert is prepared once and each set is one transaction.
+    ScoreImporter importer([this](const QString &t, const ParamList &p) { execute(t, p); },
+                           [this](const QString &t, const ParamSet &rows) {
+                               cdsExec->Close();
+                               cdsExec->setCommandText(t);
+                               cdsExec->ExecuteSet(rows);
+                           },
+                           m_rowsPerCall);
     importer.log = [this](const QString &line) { ui->mmLog->appendPlainText(line); };
     importer.progress = [this](int value, int maximum) {
         ui->pbImport->setRange(0, qMax(0, maximum));

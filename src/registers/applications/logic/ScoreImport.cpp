@@ -2,6 +2,8 @@
 
 #include "ClientDataSet.h"
 
+#include <QRegularExpression>
+
 #include <stdexcept>
 
 namespace zvk::applications {
@@ -90,6 +92,32 @@ ScoreImporter::ScoreImporter(StatementRunner runner, int rowsPerCall)
 {
 }
 
+ScoreImporter::ScoreImporter(StatementRunner runner, SetRunner setRunner, int rowsPerCall)
+    : m_runner(std::move(runner)), m_setRunner(std::move(setRunner)), m_rowsPerCall(qMax(1, rowsPerCall))
+{
+}
+
+namespace {
+
+// "row N: message" of a set starting at source row `first` (0-based) names the source row.
+[[noreturn]] void rethrowForSourceRow(const std::exception &e, int first, const outside::OutsideTable &source)
+{
+    const QString msg = QString::fromUtf8(e.what());
+    static const QRegularExpression rowPrefix(QStringLiteral("^row (\\d+): "));
+    const QRegularExpressionMatch m = rowPrefix.match(msg);
+    if (!m.hasMatch())
+        throw;
+    const int rowNo = first + m.captured(1).toInt();
+    const QVariant firstValue = source.rows.value(rowNo - 1).value(0);
+    throw std::runtime_error(QStringLiteral("Row %1 of the source (%2) was not saved: %3")
+                                 .arg(rowNo)
+                                 .arg(isNullValue(firstValue) ? QString() : firstValue.toString(),
+                                      msg.mid(m.capturedLength()))
+                                 .toStdString());
+}
+
+} // namespace
+
 QString ScoreImporter::rowParamName(const QString &param, int row)
 {
     // "[FID]" -> "[FID__r3]"; names without brackets get the suffix as they are.
@@ -148,6 +176,37 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
                                              .arg(parameterNameForColumn(source->columns.at(c).name))
                                              .toStdString());
 
+        if (m_setRunner) {
+            // One parameter set per call: the names of the insert's markers, the source's types.
+            ParamSet set;
+            set.names = params;
+            set.types = QList<ValueType>(params.size(), ValueType::Null);
+            for (int c = 0; c < paramOfColumn.size(); ++c)
+                set.types[paramOfColumn.at(c)] = source->columns.at(c).type;
+            for (int start = 0; start < rowCount; start += m_rowsPerCall) {
+                const int n = qMin(m_rowsPerCall, rowCount - start);
+                set.rows.clear();
+                set.rows.reserve(n);
+                for (int r = 0; r < n; ++r) {
+                    const auto &row = source->rows.at(start + r);
+                    QList<QVariant> values(params.size());
+                    for (int c = 0; c < paramOfColumn.size(); ++c)
+                        values[paramOfColumn.at(c)] = row.value(c);
+                    set.rows.append(std::move(values));
+                }
+                try {
+                    m_setRunner(step.insertSql, set);
+                } catch (const std::exception &e) {
+                    rethrowForSourceRow(e, start, *source);
+                }
+                const QDateTime now = clock(); // the rows of one call went in together
+                for (int r = 0; r < n; ++r)
+                    say(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
+                if (progress)
+                    progress(start + n, rowCount);
+            }
+        }
+
         // SQL Server takes at most 2100 parameters in one call: stay below it.
         const int rowsPerCall = qMax(1, qMin(m_rowsPerCall, kMaxParamsPerCall / qMax(1, int(params.size()))));
         // Parameter names per row of a batch, and the full batch's text, are made once.
@@ -159,7 +218,7 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
             rowNames << names;
         }
         QString fullBatch;
-        for (int start = 0; start < rowCount; start += rowsPerCall) {
+        for (int start = 0; !m_setRunner && start < rowCount; start += rowsPerCall) {
             const int n = qMin(rowsPerCall, rowCount - start);
             if (n == rowsPerCall && fullBatch.isEmpty())
                 fullBatch = batchText(step.insertSql, params, n);
@@ -167,9 +226,7 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
 
             ParamList values;
             values.reserve(n * params.size());
-            const QDateTime now = clock(); // one reading per call: the rows go together
             for (int r = 0; r < n; ++r) {
-                const int rowNo = start + r + 1;
                 const auto &row = source->rows.at(start + r);
                 const qsizetype first = values.size();
                 // parameters the source does not feed stay NULL
@@ -181,9 +238,12 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
                     p.type = isNullValue(v) ? ValueType::Null : source->columns.at(c).type;
                     p.value = v;
                 }
-                say(rowLogLine(now, rowNo, row.value(0)));
             }
             m_runner(text, values);
+            // The rows are in: their log lines, with one clock reading per call.
+            const QDateTime now = clock();
+            for (int r = 0; r < n; ++r)
+                say(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
             if (progress)
                 progress(start + n, rowCount);
         }

@@ -55,14 +55,22 @@ private:
 /// Runs a statement on the server: text, parameters.  Throws on failure.
 using StatementRunner = std::function<void(const QString &text, const ParamList &params)>;
 
+/// Runs one statement once per row of a parameter set, all rows as one transaction.
+/// Throws on failure; the server's message names the failing row of the set ("row N: ...").
+using SetRunner = std::function<void(const QString &text, const ParamSet &rows)>;
+
 /// Parameters sent in one call at most (SQL Server accepts 2100).
 constexpr int kMaxParamsPerCall = 2000;
 
 /// Runs steps against a statement runner.
 class ScoreImporter {
 public:
-    /// rowsPerCall is lowered so that a call carries at most kMaxParamsPerCall parameters.
+    /// Rows go as one batch text per call; rowsPerCall is lowered so that a call carries at
+    /// most kMaxParamsPerCall parameters.
     explicit ScoreImporter(StatementRunner runner, int rowsPerCall = 200);
+    /// Rows go as parameter sets of rowsPerCall rows (the insert prepared once on the server,
+    /// each set one transaction); the other statements through `runner`.
+    ScoreImporter(StatementRunner runner, SetRunner setRunner, int rowsPerCall = 5000);
 
     /// Log line sink and progress (value, maximum).
     std::function<void(const QString &)> log;
@@ -71,9 +79,11 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     /// The step: first log lines, delete, rows in batches, closing lines with the procedure.
+    /// A row's log line is written once the call holding it has succeeded.
     /// Returns the number of source rows.  Throws (the staging table may have been emptied
-    /// and hold the batches inserted so far; the procedure has not run).  A source column
-    /// without a parameter of its name in the insert fails before the first row.
+    /// and hold the batches inserted so far; the procedure has not run; a refused row is
+    /// named by its number in the source and its first value).  A source column without a
+    /// parameter of its name in the insert fails before the first row.
     int run(const ScoreStep &step, const outside::OutsideTable *source);
 
     /// The text of one call inserting `rows` rows: the insert repeated with each parameter
@@ -83,6 +93,7 @@ public:
 
 private:
     StatementRunner m_runner;
+    SetRunner m_setRunner;
     int m_rowsPerCall;
 };
 
