@@ -3,6 +3,10 @@
 
 #include "SqliteUtil.h"
 
+#include <sqlite3.h>
+
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -179,6 +183,20 @@ void writeFieldWork(Context &ctx)
         agents.run({1000 + a.recId, a.sacode, a.fullName, a.deptId, null, QDateTime(QDate(2008, 1, 1), QTime(0, 0)),
                     QDateTime(QDate(2011, 12, 31), QTime(0, 0))});
     }
+    // The local agent register's cases, under codes of their own: 0901 has two contracts
+    // running at once (listed twice), 0902 only an ended one (its local row is not listed),
+    // 0903 a local name that differs from its contract's (light red until copied over), 0904
+    // a running contract without a local row (to be added).
+    const QDateTime started(QDate(2014, 3, 1), QTime(0, 0));
+    agents.run({5001, QStringLiteral("0901"), QStringLiteral("მარინა ქავთარაძე"), 101, null, started, null});
+    agents.run({5011, QStringLiteral("0901"), QStringLiteral("მარინა ქავთარაძე"), 101, null, started.addYears(2), null});
+    agents.run({5002, QStringLiteral("0902"), QStringLiteral("ზურაბ ბერიშვილი"), 101, null, started,
+                QDateTime(QDate(2016, 6, 30), QTime(0, 0))});
+    agents.run({5003, QStringLiteral("0903"), QStringLiteral("ეკატერინე გოგიჩაიშვილი"), 101, null, started, null});
+    agents.run({5004, QStringLiteral("0904"), QStringLiteral("ლევან ჩხეიძე"), 101, null, started, null});
+    vurt.run({5001, QStringLiteral("მარინა ქავთარაძე"), QStringLiteral("ÈÄËÀÅÉ"), QStringLiteral("0901"), 1});
+    vurt.run({5002, QStringLiteral("ზურაბ ბერიშვილი"), QStringLiteral("ÂÏÒÉ"), QStringLiteral("0902"), 1});
+    vurt.run({5003, QStringLiteral("ეკატერინე გოგიჩაძე"), QStringLiteral("ÌÝáÄÈÀ"), QStringLiteral("0903"), 1});
 
     auto monitors = ctx.insert(QStringLiteral("PRINTED_MONITORS"),
                                {"GEN_DATE", "FID_REC_ID", "FID", "DISTRICT_ID", "ZIP_CODE", "VISIT_DATE", "SACODE",
@@ -199,6 +217,16 @@ void writeFieldWork(Context &ctx)
                                           QDateTime(ctx.today.addDays(-14), QTime(15, 30, 0))};
     const QDateTime controlGen = generationDates(ctx).last();
     QMap<QPair<int, QString>, int> waiting;
+    QHash<QString, qint64> declOf; // FID -> REC_ID of its row in the declarations view
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(ctx.db, "SELECT FID, REC_ID FROM vw_DEC_V1_AND_V2", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                declOf.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                              sqlite3_column_int64(st, 1));
+        }
+        sqlite3_finalize(st);
+    }
     for (const Family &f : ctx.families) {
         const Agent &agent = ctx.agents.at(f.agentIndex);
         const Person &owner = f.members.first();
@@ -223,21 +251,29 @@ void writeFieldWork(Context &ctx)
             if (visitedCtl)
                 visits.run({f.fid, in.addDays(3), in.addDays(2), QStringLiteral("დადასტურდა")});
         }
-        const qint64 declId = 900000 + f.index;
-        const auto act = [&](detail::Statement &stmt, bool withReason) {
-            const QDateTime at = ctx.recentMoment(rng);
+        // Visits refer to the family's declaration in the declarations view.  Reasons are
+        // indexes of the register's list (written acts two, results four); the second reason
+        // always comes with a comment.  Families 1 and 2 have today's rows: open for family 1
+        // (to authorise), authorised for family 2.
+        const qint64 declId = declOf.value(f.fid, 900000 + f.index);
+        const auto act = [&](detail::Statement &stmt, int reasons) {
+            const QDateTime at = f.index < 2 ? ctx.onDay(rng, ctx.today) : ctx.recentMoment(rng);
+            const int state = f.index < 2 ? f.index * 100 : (rng.chance(25) ? 100 : 0);
             QList<QVariant> v = {f.fid, at.date(), f.deptId, f.zip, f.fullAddress(), f.score, declId, owner.pid,
-                                 agent.recId, QStringLiteral("ნინო ბერიძე"), f.ownerUserId, rng.chance(25) ? 100 : 0, at};
-            if (withReason)
-                v << rng.range(1, 5) << (rng.chance(30) ? QVariant(QStringLiteral("ოჯახი არ იმყოფებოდა სახლში")) : null);
+                                 agent.recId, QStringLiteral("ნინო ბერიძე"), f.ownerUserId, state, at};
+            if (reasons > 0) {
+                const int reason = rng.range(0, reasons - 1);
+                const bool comment = reason == 1 || rng.chance(30);
+                v << reason << (comment ? QVariant(QStringLiteral("ოჯახი არ იმყოფებოდა სახლში")) : null);
+            }
             stmt.run(v);
         };
-        if (f.index == 0 || rng.chance(4))
-            act(visitForms, false);
-        if (f.index == 0 || rng.chance(4))
-            act(acts, true);
-        if (f.index == 0 || rng.chance(4))
-            act(results, true);
+        if (f.index < 2 || rng.chance(4))
+            act(visitForms, 0);
+        if (f.index < 2 || rng.chance(4))
+            act(acts, 2);
+        if (f.index < 2 || rng.chance(4))
+            act(results, 4);
     }
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
         notMonitored.run({geo(ctx.dept(it.key().first).name), it.key().first, it.key().second, it.value()});
@@ -352,23 +388,23 @@ void writeReportCases(Context &ctx)
         }
     }
 
-    // Abroad (family 100000000004): the first member crossed exactly 90 days ago (late on that
-    // day, so not listed yet), the second 91 days ago (listed).
+    // Abroad: the member of 100000000004 crossed the border exactly 90 days ago (late on that
+    // day, so not listed yet), the second member of 100000000005 91 days ago (listed).
     {
-        const Family &f = fams.at(3);
         auto out = ctx.insert(QStringLiteral("BORDER.REP_OUT_OF_COUNTRY_PERSONS"),
                               {"REGION_ID", "OP_DATE", "PID", "FID", "PASS_ID", "ITEM_NO", "LAST_NAME", "FIRST_NAME",
                                "LEGAL_FAMILY_SCORE", "OP_TYPE", "BIRTH_DATE", "FAM_DAT_BD", "ACTION_TYPE", "FULL_ADDRESS",
                                "MEMBERS_COUNT"});
         auto checks = ctx.insert(QStringLiteral("BORDER.BORDER_CHECKS_ZVK"), {"PID", "CHECK_DATE", "OP_DATE", "OP_TYPE"});
-        const QDateTime days90(ctx.today.addDays(-90), QTime(23, 59));
-        const QDateTime days91(ctx.today.addDays(-91), QTime(9, 0));
-        for (int i = 0; i < 2 && i < f.members.size(); ++i) {
-            const Person &p = f.members.at(i);
-            const QDateTime left = i == 0 ? days90 : days91;
-            out.run({f.deptId, left, p.pid, f.fid, p.pid, p.itemNo, p.geoLast, p.geoFirst, double(f.score), 1, p.birth,
+        const struct { const Family *f; const Person *p; QDateTime left; } cases[] = {
+            {&fams.at(3), &fams.at(3).members.first(), QDateTime(ctx.today.addDays(-90), QTime(23, 59))},
+            {&fams.at(4), &fams.at(4).members.last(), QDateTime(ctx.today.addDays(-91), QTime(9, 0))}};
+        for (const auto &c : cases) {
+            const Family &f = *c.f;
+            const Person &p = *c.p;
+            out.run({f.deptId, c.left, p.pid, f.fid, p.pid, p.itemNo, p.geoLast, p.geoFirst, double(f.score), 1, p.birth,
                      p.birth, 0, f.geoAddress, int(f.members.size())});
-            checks.run({p.pid, left, left, 1});
+            checks.run({p.pid, c.left, c.left, 1});
         }
     }
 
