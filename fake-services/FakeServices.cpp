@@ -108,6 +108,12 @@ FakeServices::FakeServices(const Options &options) : m_opt(options)
     for (const QJsonValue &v : root.value(u"extracts").toArray()) {
         const QJsonObject o = v.toObject();
         const QString fid = o.value(u"fid").toString();
+        if (o.contains(u"status")) {
+            // No document: the service answers with this status (an extract being prepared,
+            // a refused request).
+            m_statusOnly.insert(fid, {o.value(u"status").toInt(), o.value(u"description").toString()});
+            continue;
+        }
         if (o.contains(u"file")) {
             // Exact bytes from a file beside the data file (tests use any content).
             QFile pdf(base.filePath(o.value(u"file").toString()));
@@ -309,6 +315,9 @@ HttpAnswer FakeServices::extractCall(const QString &op, const XmlNode &payload) 
         status.setStatusCode(3);
         status.setStatusDescription(QStringLiteral("Extract made from archived data"));
         result.setExtract(*it);
+    } else if (m_statusOnly.contains(fid)) {
+        status.setStatusCode(m_statusOnly.value(fid).first);
+        status.setStatusDescription(m_statusOnly.value(fid).second);
     } else if (it == m_extracts.constEnd()) {
         status.setStatusCode(1);
         status.setStatusDescription(QStringLiteral("FID not found"));

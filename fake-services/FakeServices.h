@@ -72,6 +72,8 @@ private:
     QString m_personUser;
     QHash<QString, QJsonObject> m_persons;
     QHash<QString, QByteArray> m_extracts;
+    /// Extracts the service answers with a status only (pending, refused): code and text.
+    QHash<QString, QPair<int, QString>> m_statusOnly;
 };
 
 } // namespace zvk::fake

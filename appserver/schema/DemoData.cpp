@@ -39,6 +39,7 @@ const Group kGroups[] = {
     {"fieldwork", writeFieldWork},
     {"corrections", writeCorrections},
     {"outside", writeOutsideSources},
+    {"familyinfo", writeFamilyInfo},
 };
 
 void writeFamiliesTsv(const QString &path)

@@ -284,7 +284,11 @@ QList<QPair<QString, QString>> documentedFamilies()
         {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank rows, border crossings and a vehicle registration of a member; pending deletion request; open stop 041 (not restorable), a pause restored yesterday and a cancelled stop")},
         {QStringLiteral("100000000001"), QStringLiteral("reports: the registry extract spells the first member's first name with another last letter (tolerated) and the second member's with another first letter (listed among non-compared persons); the first member has incomes in the revenue report; corrections: members and representative known to the civil registry")},
         {QStringLiteral("100000000002"), QStringLiteral("revenue report: the first member is on the exclusion list (message instead of incomes, refused by the server too)")},
-        {QStringLiteral("100000000004"), QStringLiteral("persons abroad: the first member crossed the border 90 days before the demo data was made (not listed), the second 91 days before (listed)")},
+        {QStringLiteral("100000000004"), QStringLiteral("persons abroad: the member crossed the border 90 days before the demo data was made (not listed; family 100000000005's second member, 91 days, is listed)")},
+        {QStringLiteral("100000000006"), QStringLiteral("family information: every page filled (applications of all versions with persons registered elsewhere, ten declarations, score history, control lists, assignment events, bank records and transfers); extract available")},
+        {QStringLiteral("100000000007"), QStringLiteral("refused archived application V3 with a member registered in family 6 (non-confirmed kind 4: refusal letter); also kinds 0, 5 and 11; extract pending at the service")},
+        {QStringLiteral("100000000008"), QStringLiteral("refused archived application V3 without members registered elsewhere (no letter); control declaration not carried out (kind 9); extract refused by the service")},
+        {QStringLiteral("100000000009"), QStringLiteral("deleted declaration without a new one (kind 3), assignment without allowance (kind 6), four-year declaration (kind 8), next V2 generation (kind 10)")},
     };
 }
 

@@ -139,6 +139,7 @@ void writeGenerations(Context &ctx);
 void writeFieldWork(Context &ctx);
 void writeCorrections(Context &ctx);
 void writeOutsideSources(Context &ctx);
+void writeFamilyInfo(Context &ctx);
 
 /// The families with documented numbers for the demo walkthrough (FID, what it shows).
 QList<QPair<QString, QString>> documentedFamilies();
