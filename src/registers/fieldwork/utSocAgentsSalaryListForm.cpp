@@ -22,6 +22,8 @@ TfrSocAgentsSalaryListForm::TfrSocAgentsSalaryListForm(QWidget *parent)
     edFID1()->hide();
     // The statistics cover every agent: the region tree would filter nothing.
     cblRegions()->hide();
+    // The district names of the local register are stored legacy-encoded.
+    dsListFilteredData->setLegacy(QStringLiteral("RAION"));
 }
 
 void TfrSocAgentsSalaryListForm::FormCreate()
