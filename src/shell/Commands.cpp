@@ -17,6 +17,23 @@
 #include "utListApplicationV3Arc.h"
 #include "utListDeclarationV3.h"
 #include "utCalculateScores.h"
+#include "utFidUtils.h"
+#include "utFidUtilsForAll.h"
+#include "utChangeAccrDate.h"
+#include "utListApp2ForDeletes.h"
+#include "utListChasadziriFIDebi.h"
+#include "utListDataForControl.h"
+#include "utListMonitoringisShedegi.h"
+#include "utListSocialAgentCerilobitiAqtri.h"
+#include "utListVisitForm.h"
+#include "utListFormSocAgents.h"
+#include "utSocAgentsSalaryListForm.h"
+#include "utBankInfo.h"
+#include "utDevnCompactBankInfo.h"
+#include "utNewBankInfo.h"
+#include "utMotitorForGen.h"
+#include "utListPrintMonitors.h"
+#include "utVurtControlFID.h"
 #include "utReportChangedTranses.h"
 #include "utReportDevnMoney.h"
 #include "utReportStopedPersons.h"
@@ -143,6 +160,23 @@ static QHash<QString, WindowFactory> &factoryTable()
         {"acListApplicationVArc", child<TfrListApplicationV3Arc>},
         {"acListDeclarationV3", child<TfrListDeclarationV3>},
         {"acCalculateScores", modal<TfrCalculateScores>},
+        {"acFIDUtils", modal<TfrFidUtils>},
+        {"acUtilsForAll", modal<TfrFidUtilsForAll>},
+        {"acChangeAccrDate", modal<TfrChangeAccrDate>},
+        {"acListApp2ForDeletes", child<TfrListApp2ForDeletes>},
+        {"acListChasadziriFIDebi", child<TfrListChasadziriFIDebi>},
+        {"acListDataForControl", child<TfrListDataForControl>},
+        {"acListMonitoringisShedegi", child<TfrListMonitoringisShedegi>},
+        {"acListSocialAgentCerilobitiAqtri", child<TfrListSocialAgentCerilobitiAqtri>},
+        {"acListSocialAgentVisitForm", child<TfrListVisitForm>},
+        {"acSocAgents", child<TfrListFormSocAgents>},
+        {"acSocAgentsSalary", child<TfrSocAgentsSalaryListForm>},
+        {"acBankInfo", child<bank::TfrBankInfo>},
+        {"acCompactDevnBankInfo", child<bank::TfrDevnCompactBankInfo>},
+        {"acNewBankInfo", child<bank::TfrNewBankInfo>},
+        {"acMonitorsForGen", modal<bank::TfrMonitorForGen>},
+        {"acListPrintMonitors", child<bank::TfrListPrintMonitors>},
+        {"acVurtControlFIDs", child<bank::TfrListVurtControlFID>},
         {"acReportChangedTranses", modal<TfrReportChangedTranses>},
         {"acReportDevnMoney", modal<TfrReportDevnMoney>},
         {"acReportStopedPersons", modal<TfrReportStopedPersons>},
