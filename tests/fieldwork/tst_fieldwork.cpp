@@ -338,6 +338,7 @@ private slots:
 
     void serialEntryWithNext()
     {
+        QVERIFY(fx->loginAs(worker)); // a case worker records results
         const int before = count(QStringLiteral("MONITORINGIS_SHEDEGI"));
         TfrAddEditMonitoringisShedegi ed;
         ed.fFormMode = fmAdd;
@@ -389,7 +390,7 @@ private slots:
         const ResultSet rs = fx->open(QStringLiteral(
             "select FID, LAST_DECL_REC_ID, FAMILY_OWNER, SACODE, REASON, REASON_COMMENT, OWNER, STATE, OP_DATE, REGION_ID "
             "from MONITORINGIS_SHEDEGI where FID in (:A, :B) and OWNER = :O order by REC_ID desc"),
-            {makeParam(QStringLiteral("A"), fidA), makeParam(QStringLiteral("B"), fidB), makeParam(QStringLiteral("O"), power.id)});
+            {makeParam(QStringLiteral("A"), fidA), makeParam(QStringLiteral("B"), fidB), makeParam(QStringLiteral("O"), worker.id)});
         QVERIFY(rs.rows.size() >= 2);
         QCOMPARE(rs.rows[0][0].toString(), fidB);
         QCOMPARE(rs.rows[0][1].toInt(), declB);
@@ -549,6 +550,7 @@ private slots:
 
     void agentAddChecksAndRefusedSave()
     {
+        QVERIFY(fx->loginAs(worker)); // anyone adds an agent with a running contract
         TfrAddEditSocAgents ed;
         ed.fFormMode = fmAdd;
         ed.iRecId = -1;
