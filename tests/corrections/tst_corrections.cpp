@@ -44,6 +44,17 @@ public:
     using L::dbgListFilteredDataGetCellParams;
 };
 
+/// An address editor (adding) with the FID typed twice and confirmed.
+void confirmFid(TfrAddEditCorrectAddress &ed, const QString &fid)
+{
+    ed.fFormMode = fmAdd;
+    bool mustReturn = true;
+    QVERIFY(ed.dmeFIDCheck(fid, mustReturn));
+    QVERIFY(!mustReturn);
+    ed.dmeFID()->setValue(fid);
+    ed.dmeFIDExit();
+}
+
 /// Moves a list's cursor to the row with that REC_ID.
 bool gotoRecord(TfrListForm &list, qint64 recId)
 {
@@ -281,12 +292,8 @@ void TestCorrections::representativeLookup()
     QFETCH(QString, message);
     QFETCH(QString, keptPid);
     TfrAddEditCorrectAddress ed;
-    ed.fFormMode = fmAdd;
     const QString fid = fidOf(kGiorgi);
-    bool mustReturn = true;
-    QVERIFY(ed.dmeFIDCheck(fid, mustReturn));
-    ed.dmeFID()->setValue(fid);
-    ed.dmeFIDExit();
+    confirmFid(ed, fid);
     const QString oldName = ed.edit("edFO_FName")->text();
     QVERIFY(!oldName.isEmpty());
     QCOMPARE(ed.edit("edOLD_FO_FName")->text(), oldName);
@@ -310,12 +317,8 @@ void TestCorrections::representativeLookup()
 void TestCorrections::addressRequestAuthorised()
 {
     TfrAddEditCorrectAddress ed;
-    ed.fFormMode = fmAdd;
     const QString fid = fidOf(kGiorgi);
-    bool mustReturn = true;
-    QVERIFY(ed.dmeFIDCheck(fid, mustReturn));
-    ed.dmeFID()->setValue(fid);
-    ed.dmeFIDExit();
+    confirmFid(ed, fid);
     ed.edit("edFO_PID")->setText(QStringLiteral("01001000003"));
     ed.edFO_PIDExit();
     ed.edit("edAddressNo")->setText(QStringLiteral("77ა"));

@@ -1,6 +1,8 @@
 #include "CorrectionsLogic.h"
 
 #include "AppContext.h"
+#include "DialogService.h"
+#include "Helpers.h"
 #include "PersonInfoService.h"
 
 namespace zvk::corrections {
@@ -58,6 +60,35 @@ QString correctionListSql(const QString &table, bool withFid)
     if (withFid)
         sql += QStringLiteral(" and (V.FID = :FID)");
     return sql + QStringLiteral(" order by V.REC_ID");
+}
+
+bool openDeclaration(ClientDataSet &ds, const QString &fid)
+{
+    WaitIndicator wait;
+    ds.Close();
+    ds.setCommandText(kCheckDeclSql);
+    ds.ParamByName(QStringLiteral("FID")).setAsString(fid.trimmed());
+    ds.Open();
+    if (!ds.isEmpty())
+        return true;
+    ds.Close();
+    return false;
+}
+
+bool checkDeclaredFid(QWidget *owner, ClientDataSet &ds, const QString &fid, bool &mustReturn, int *declRecId)
+{
+    try {
+        if (!openDeclaration(ds, fid))
+            return false;
+        if (declRecId)
+            *declRecId = fnVarToInt(ds.FieldByName(QStringLiteral("REC_ID")));
+        ds.Close();
+        mustReturn = false;
+        return true;
+    } catch (const std::exception &e) {
+        DialogService::showError(owner, e);
+        return false;
+    }
 }
 
 bool isEmptyFid(const QString &fid) { return isBlankNumber(fid); }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace zvk::services { struct PersonInfoZVK; }
 
 namespace zvk::corrections {
@@ -38,6 +40,15 @@ inline const QString NotChecked = QStringLiteral("პირადი ნომ�
 
 /// The declared family of a FID (one row per family).
 inline const QString kCheckDeclSql = QStringLiteral("select * from vw_DEC_V1_AND_V2 where  (FID=:FID)");
+
+/// Opens the declaration row of a FID on `ds` (kCheckDeclSql); false, and `ds` closed, when the
+/// family has none.  Otherwise `ds` stays open on the row.
+bool openDeclaration(ClientDataSet &ds, const QString &fid);
+/// The FID check of the request editors (the same FID typed twice): true when the family has a
+/// declaration (then MustReturn false and its REC_ID in `declRecId` when given); false without
+/// a message otherwise.  A server error is shown in the error box over `owner` and refuses.
+bool checkDeclaredFid(QWidget *owner, ClientDataSet &ds, const QString &fid, bool &mustReturn,
+                      int *declRecId = nullptr);
 
 /// A request list: every column of `table` with the writer's user name, entered between
 /// :DATE_FROM and :DATE_TO, and of FID :FID when `withFid`.  No region condition.

@@ -28,7 +28,6 @@ TfrAddEditCorrectAddress::TfrAddEditCorrectAddress(QWidget *parent)
     ui->setupUi(clientArea());
     resize(980, 620);
     cdsCheckDecl->setObjectName(QStringLiteral("cdsCheckDecl"));
-    cdsCheckDecl->setCommandText(kCheckDeclSql);
 
     ui->dmeFID->setLabelText(QStringLiteral("ÏãÀáÉÓ ÓÀÉÃÄÍÔÉ×ÉÊÀÝÉÏ ÍÏÌÄÒÉ :"));
     ui->dmeFID->setMaskText(kFidMask);
@@ -55,33 +54,15 @@ QLineEdit *TfrAddEditCorrectAddress::edit(const char *name) const
 
 bool TfrAddEditCorrectAddress::dmeFIDCheck(const QString &fid, bool &mustReturn)
 {
-    try {
-        WaitIndicator wait;
-        cdsCheckDecl->Close();
-        cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(fid.trimmed());
-        cdsCheckDecl->Open();
-        const bool found = !cdsCheckDecl->isEmpty();
-        cdsCheckDecl->Close();
-        if (found)
-            mustReturn = false;
-        return found;
-    } catch (const std::exception &e) {
-        DialogService::showError(this, e);
-        return false;
-    }
+    return checkDeclaredFid(this, *cdsCheckDecl, fid, mustReturn);
 }
 
 void TfrAddEditCorrectAddress::dmeFIDExit()
 {
     try {
         WaitIndicator wait;
-        cdsCheckDecl->Close();
-        cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(ui->dmeFID->value().trimmed());
-        cdsCheckDecl->Open();
-        if (cdsCheckDecl->isEmpty()) {
-            cdsCheckDecl->Close();
+        if (!openDeclaration(*cdsCheckDecl, ui->dmeFID->value()))
             return;
-        }
         auto f = [this](const char *n) { return cdsCheckDecl->FieldByName(QString::fromLatin1(n)); };
         m_old = {fnVarToStr(f("VILLAGE")), fnVarToStr(f("ADDRESS")), fnVarToStr(f("ADDRESS_NO")),
                  fnVarToStr(f("HOME_1")), fnVarToStr(f("HOME_2")), fnVarToStr(f("FO_FIRST_NAME")),
@@ -221,10 +202,7 @@ void TfrAddEditCorrectAddress::PrepareData()
     cdsPrepare->Close();
 
     // The family's postal code, city, municipality and unit come from the declaration.
-    cdsCheckDecl->Close();
-    cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(fid);
-    cdsCheckDecl->Open();
-    if (!cdsCheckDecl->isEmpty()) {
+    if (openDeclaration(*cdsCheckDecl, fid)) {
         auto d = [this](const char *n) { return cdsCheckDecl->FieldByName(QString::fromLatin1(n)); };
         for (QLineEdit *e : {ui->edOldZipCode, ui->edZipCode})
             e->setText(fnVarToStr(d("ZIP_CODE")));
@@ -234,8 +212,8 @@ void TfrAddEditCorrectAddress::PrepareData()
             e->setText(shown(d("GOVERNMENT")));
         for (QLineEdit *e : {ui->edOldRegion, ui->edRegion})
             e->setText(shown(d("REGION")));
+        cdsCheckDecl->Close();
     }
-    cdsCheckDecl->Close();
     applyVillageRule();
     if (fFormMode == fmView)
         clientArea()->setEnabled(false);

@@ -49,7 +49,6 @@ TfrAddEditCorrectPersonLog::TfrAddEditCorrectPersonLog(QWidget *parent)
     cdsCheckDecl->setObjectName(QStringLiteral("cdsCheckDecl"));
     cdsGetDeclPerson->setObjectName(QStringLiteral("cdsGetDeclPerson"));
     cdsGetFamilyDatyaPerson->setObjectName(QStringLiteral("cdsGetFamilyDatyaPerson"));
-    cdsCheckDecl->setCommandText(kCheckDeclSql);
     cdsGetDeclPerson->setCommandText(kDeclPersonSql);
     cdsGetFamilyDatyaPerson->setCommandText(kOtherHolderSql);
 
@@ -91,40 +90,21 @@ QLineEdit *TfrAddEditCorrectPersonLog::edComment() const { return ui->edComment;
 
 bool TfrAddEditCorrectPersonLog::dmeFIDCheck(const QString &fid, bool &mustReturn)
 {
-    try {
-        WaitIndicator wait;
-        cdsCheckDecl->Close();
-        cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(fid.trimmed());
-        cdsCheckDecl->Open();
-        const bool found = !cdsCheckDecl->isEmpty();
-        if (found)
-            iDeclRecId = fnVarToInt(cdsCheckDecl->FieldByName(QStringLiteral("REC_ID")));
-        cdsCheckDecl->Close();
-        if (found)
-            mustReturn = false;
-        return found;
-    } catch (const std::exception &e) {
-        DialogService::showError(this, e);
-        return false;
-    }
+    return checkDeclaredFid(this, *cdsCheckDecl, fid, mustReturn, &iDeclRecId);
 }
 
 void TfrAddEditCorrectPersonLog::dmeFIDExit()
 {
     try {
-        WaitIndicator wait;
-        cdsCheckDecl->Close();
-        cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(ui->dmeFID->value().trimmed());
-        cdsCheckDecl->Open();
-        if (!cdsCheckDecl->isEmpty()) {
+        if (openDeclaration(*cdsCheckDecl, ui->dmeFID->value())) {
             const int count = fnVarToInt(cdsCheckDecl->FieldByName(QStringLiteral("PERSON_COUNT")));
             iDeclRecId = fnVarToInt(cdsCheckDecl->FieldByName(QStringLiteral("REC_ID")));
             ui->cbItemNo->clear();
             for (int i = 1; i <= count; ++i)
                 ui->cbItemNo->addItem(QString::number(i));
             ui->cbItemNo->setCurrentIndex(-1);
+            cdsCheckDecl->Close();
         }
-        cdsCheckDecl->Close();
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
     }
