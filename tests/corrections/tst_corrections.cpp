@@ -253,6 +253,18 @@ void TestCorrections::personRequestAuthorised()
     QVERIFY(gotoRecord(list, recId));
     QCOMPARE(list.dbgListFilteredDataGetCellParams(list.cdsListFilteredData->currentRow(), 0), QVariant(QColor(192, 192, 192)));
     QVERIFY(!list.authorise()->btAutorize()->isEnabled());
+
+    // Viewing shows the request as stored: member, old and new data, sex.
+    bool viewed = false;
+    DialogService::pushDialogHandler([&viewed, recId](QDialog *d) {
+        auto *v = qobject_cast<TfrAddEditCorrectPersonLog *>(d);
+        viewed = v && v->fFormMode == fmView && v->iRecId == recId && v->cbItemNo()->currentIndex() >= 0
+                 && v->edFirstName()->text() == QStringLiteral("გიორგი") && v->cbSex()->currentIndex() == 0
+                 && v->edBirthDate()->date() == kGiorgiBirth && v->edDocNo()->text() == QStringLiteral("N 17")
+                 && TDoubleMaskEdit::editText(v->edOldPid()) == kGiorgi;
+    });
+    list.btView()->click();
+    QVERIFY(viewed);
     loginAs("WORKER");
 }
 
