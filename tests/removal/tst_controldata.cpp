@@ -198,6 +198,20 @@ private slots:
         QVERIFY(w.cdsListFilteredData->Locate(QStringLiteral("FID"), QStringLiteral("777000000005")));
     }
 
+    // The sample file of the walk-through imports.
+    void sampleFileImports()
+    {
+        ControlList w;
+        w.FormCreate();
+        chooseSource(QStringLiteral("csv"), QStringLiteral(ZVK_SOURCE_DIR "/docs/samples/control-data.csv"));
+        const int before = fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt();
+        QCOMPARE(w.btImportClick(), 4);
+        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt(), before + 4);
+        QCOMPARE(fx->scalar(QStringLiteral("select [punqtis #] from DATA_FOR_CONTROL_FIDS where REC_ID_FROM_DEC_ARC_V2 = 500002")).toString(),
+                 QStringLiteral("7.3"));
+        fx->exec(QStringLiteral("DELETE FROM DATA_FOR_CONTROL_FIDS WHERE REC_ID_FROM_DEC_ARC_V2 BETWEEN 500001 AND 500003"));
+    }
+
     // Cancelling the source dialog does nothing at all.
     void cancelledSourceDoesNothing()
     {
