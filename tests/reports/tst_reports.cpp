@@ -67,6 +67,7 @@ private slots:
     void attentionRegisterRules();
     void regionMatching_data();
     void regionMatching();
+    void noDistrictChosen();
     void abroadMoreThan90Days();
     void tolerantNameComparison_data();
     void tolerantNameComparison();
@@ -213,6 +214,21 @@ void TestReports::regionMatching()
     const QStringList narrowed = column(w->cdsList, pidField);
     QCOMPARE(QSet<QString>(narrowed.begin(), narrowed.end()),
              listed.contains(QStringLiteral("705")) ? QSet<QString>{QStringLiteral("07000000705")} : QSet<QString>{});
+}
+
+void TestReports::noDistrictChosen()
+{
+    // A user whose region matches no node starts with nothing selected; a search asks for a
+    // district instead of running.
+    const TSessionInfo saved = session();
+    ServerFixture::patchSession([](TSessionInfo &s) { s.REGION_ID = 2150; });
+    TfrReportVHLOwnersPersons w;
+    setSession(saved);
+    QVERIFY(!w.selectedDistrict());
+    w.btFind()->click();
+    QCOMPARE(DialogService::shown().size(), 1);
+    QCOMPARE(DialogService::shown().first().rawText, QStringLiteral("ÀÉÒÜÉÄÈ ÒÀÉÏÍÉ!"));
+    QVERIFY(!w.cdsList->isActive());
 }
 
 void TestReports::abroadMoreThan90Days()
