@@ -324,6 +324,8 @@ void registerAll(tsql::ProcedureRegistry &registry)
     registry.add(QStringLiteral("FILL_SOCIALS_PRN_ALT_ZEKO_201506"), fillSocialsPrn);
     registerReports(registry);
     registerCorrections(registry);
+    registerFieldWork(registry);
+    registerRemoval(registry);
 }
 
 } // namespace zvk::procedures

@@ -21,6 +21,10 @@ void registerAll(tsql::ProcedureRegistry &registry);
 void registerReports(tsql::ProcedureRegistry &registry);
 /// Corrections: PR_AUTORIZE_CORRECT_PERSON, PR_AUTORIZE_CHANGE_ADDRESS.
 void registerCorrections(tsql::ProcedureRegistry &registry);
+/// Field work: PR_AUTORIZE_MONITORINGIS_SHEDEGI, [PR_AUTORIZE_CERILOBUTI AQTI], AGENTS_INCOMING.
+void registerFieldWork(tsql::ProcedureRegistry &registry);
+/// FID utilities, accrual date, FIDs removal queue (ProceduresRemoval.cpp).
+void registerRemoval(tsql::ProcedureRegistry &registry);
 
 /// The score below which a family is entitled to the allowance (rating-score units).
 constexpr int kAllowanceScoreLimit = 57001;
