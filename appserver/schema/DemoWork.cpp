@@ -359,10 +359,10 @@ void writeReportCases(Context &ctx)
 
     // Attention register: rows listed for a withheld amount alone and for a comment alone.
     exec(QStringLiteral("UPDATE SOCIAL_PRC_BANK_NEW SET ACCEPT = 15 WHERE FID IN (SELECT FID FROM SOCIAL_PRC_BANK_NEW "
-                        "WHERE MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 AND ACCEPT = 0 "
+                        "WHERE FID > '100000000099' AND MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 AND ACCEPT = 0 "
                         "ORDER BY FID LIMIT 3)"));
     exec(QStringLiteral("UPDATE SOCIAL_PRC_BANK_NEW SET COMMENT = 'ბანკმა ანგარიში დახურა' WHERE FID IN (SELECT FID "
-                        "FROM SOCIAL_PRC_BANK_NEW WHERE MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 "
+                        "FROM SOCIAL_PRC_BANK_NEW WHERE FID > '100000000099' AND MONEY = TRANS AND COMMENT IS NULL AND SUL_DASAKAVEBELI = 0 "
                         "AND ACCEPT = 0 ORDER BY FID DESC LIMIT 3)"));
 
     // Stopped persons: every blocked person is known to the registry extract; every second
