@@ -163,7 +163,7 @@ private slots:
         const QString path = writeSource(kind, variant, 5);
         QVERIFY(!path.isEmpty());
         ControlList w;
-        w.setRowsPerCall(2); // several calls
+        w.setRowsPerSet(2); // several sets
         w.FormCreate();
         QVERIFY(!w.btAdd()->isHidden());
         chooseSource(kind, path);
@@ -223,17 +223,18 @@ private slots:
         QCOMPARE(imported(), 0);
     }
 
-    // A call failing halfway takes back the rows of the calls before it.
+    // A set failing halfway takes back the rows of the sets before it.
     void failedImportLeavesNothing()
     {
         const outside::OutsideTable t = outside::readFirstTable(QStringLiteral("csv:") + writeSource(QStringLiteral("csv"), QStringLiteral("exact"), 7));
         ServerClient &client = ServerConnection::instance().client();
-        int calls = 0;
+        int sets = 0;
         ControlImporter importer(
-            [&](const QString &text, const ParamList &params) {
-                if (text.contains(QStringLiteral("INSERT")) && ++calls == 3)
+            [&](const QString &text, const ParamList &params) { client.execute(QStringLiteral("dspExec"), text, params); },
+            [&](const QString &text, const ParamSet &rows) {
+                if (++sets == 3)
                     throw std::runtime_error("connection lost");
-                client.execute(QStringLiteral("dspExec"), text, params);
+                client.executeSet(QStringLiteral("dspExec"), text, rows);
             },
             [&](const QString &text, const ParamList &params) {
                 const ResultSet rs = client.open(QStringLiteral("dspExec"), text, params);
@@ -242,7 +243,7 @@ private slots:
             2);
         const int before = fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, importer.run(t));
-        QCOMPARE(calls, 3);
+        QCOMPARE(sets, 3);
         QCOMPARE(fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt(), before);
     }
 

@@ -284,8 +284,8 @@ QStringList unmatchedControlColumns(const outside::OutsideTable &t)
     return out;
 }
 
-ControlImporter::ControlImporter(Runner run, ScalarReader scalar, int rowsPerCall)
-    : m_run(std::move(run)), m_scalar(std::move(scalar)), m_rowsPerCall(rowsPerCall)
+ControlImporter::ControlImporter(Runner run, SetRunner runSet, ScalarReader scalar, int rowsPerSet)
+    : m_run(std::move(run)), m_runSet(std::move(runSet)), m_scalar(std::move(scalar)), m_rowsPerSet(qMax(1, rowsPerSet))
 {
 }
 
@@ -301,19 +301,21 @@ int ControlImporter::run(const outside::OutsideTable &t)
         return 0;
 
     // Rows an import adds get numbers above the highest one now; a failed import takes back
-    // what its earlier calls inserted (no review can have touched them: STATE and OWNER are
-    // not among the imported columns).
+    // what its earlier sets inserted (no review can have touched them: STATE and OWNER are not
+    // among the imported columns).
     const qint64 before = m_scalar(QStringLiteral("SELECT ISNULL(MAX(REC_ID), 0) FROM DATA_FOR_CONTROL_FIDS"), {})
                               .toLongLong();
-    int calls = 0;
+    int sets = 0;
     applications::ScoreImporter importer(
         [&](const QString &text, const ParamList &params) {
-            if (text.trimmed().isEmpty())
-                return;
-            m_run(text, params);
-            ++calls;
+            if (!text.trimmed().isEmpty())
+                m_run(text, params);
         },
-        m_rowsPerCall);
+        [&](const QString &text, const ParamSet &rows) {
+            m_runSet(text, rows);
+            ++sets;
+        },
+        m_rowsPerSet);
     importer.progress = progress;
     applications::ScoreStep step;
     step.name = QStringLiteral("btAdd");
@@ -321,7 +323,7 @@ int ControlImporter::run(const outside::OutsideTable &t)
     try {
         return importer.run(step, &t);
     } catch (const std::exception &e) {
-        if (calls == 0)
+        if (sets == 0)
             throw;
         QString message = QString::fromUtf8(e.what());
         try {

@@ -166,22 +166,28 @@ QStringList unmatchedControlColumns(const outside::OutsideTable &t);
 
 /// Runs a statement (text, parameters); throws on failure.
 using Runner = std::function<void(const QString &text, const ParamList &params)>;
+/// Runs a statement once per row of a parameter set, the set as one transaction.
+using SetRunner = std::function<void(const QString &text, const ParamSet &rows)>;
 /// Opens a query and returns its first value.
 using ScalarReader = std::function<QVariant(const QString &text, const ParamList &params)>;
 
 /// Imports a table into DATA_FOR_CONTROL_FIDS as a whole: the columns are matched before any
-/// row is sent; rows go in batches; when a batch fails, the rows the earlier batches inserted
-/// are deleted again and the error is raised.  Returns the number of rows imported.
+/// row is sent; the rows go as parameter sets of `rowsPerSet` rows, each set one transaction
+/// (a table of up to rowsPerSet rows is one transaction); when a later set fails, the rows
+/// the earlier sets inserted are deleted again and the error is raised.  Returns the number
+/// of rows imported.
 class ControlImporter {
 public:
-    ControlImporter(Runner run, ScalarReader scalar, int rowsPerCall = 100);
+    static constexpr int kRowsPerSet = 5000;
+    ControlImporter(Runner run, SetRunner runSet, ScalarReader scalar, int rowsPerSet = kRowsPerSet);
     std::function<void(int value, int maximum)> progress;
     int run(const outside::OutsideTable &t);
 
 private:
     Runner m_run;
+    SetRunner m_runSet;
     ScalarReader m_scalar;
-    int m_rowsPerCall;
+    int m_rowsPerSet;
 };
 
 } // namespace zvk::removal

@@ -114,19 +114,22 @@ int TfrListDataForControl::btImportClick()
 
     ControlImporter importer(
         [this](const QString &text, const ParamList &params) {
-            if (params.isEmpty()) {
-                cdsExec->Close();
-                cdsExec->setCommandText(text);
-                cdsExec->Execute();
-            } else {
-                cdsExec->client()->execute(cdsExec->providerName(), text, params);
-            }
+            cdsExec->Close();
+            cdsExec->setCommandText(text);
+            for (const Param &p : params)
+                cdsExec->ParamByName(p.name).setValue(p.value);
+            cdsExec->Execute();
+        },
+        [this](const QString &text, const ParamSet &rows) {
+            cdsExec->Close();
+            cdsExec->setCommandText(text);
+            cdsExec->ExecuteSet(rows);
         },
         [this](const QString &text, const ParamList &params) {
             const ResultSet rs = cdsExec->client()->open(cdsExec->providerName(), text, params);
             return rs.rows.isEmpty() || rs.rows.first().isEmpty() ? QVariant() : rs.rows.first().first();
         },
-        m_rowsPerCall);
+        m_rowsPerSet);
     importer.progress = [this](int value, int maximum) {
         m_pbImport->setRange(0, qMax(0, maximum));
         m_pbImport->setValue(value);

@@ -4,6 +4,7 @@
 // SQLite file or ODBC source) with the Add button; reviewers open an unreviewed row and
 // confirm it.  Rows confirmed are sky blue, reviewed rows grey; nothing is deleted here.
 
+#include "RemovalLogic.h"
 #include "utListForm.h"
 
 class QCheckBox;
@@ -25,8 +26,8 @@ public:
     /// The import of the Add button: chooses the source, reads its first table and adds its
     /// rows as a whole.  Returns the number of rows added (0 when cancelled or refused).
     int btImportClick();
-    /// Calls per import (tests make batches small).
-    void setRowsPerCall(int rows) { m_rowsPerCall = rows; }
+    /// Rows per parameter set, each set one transaction (tests make sets small).
+    void setRowsPerSet(int rows) { m_rowsPerSet = rows; }
 
     /// A row nobody has acted on yet.
     bool isOpenRow(int row) const;
@@ -43,7 +44,7 @@ private:
     QWidget *m_pnImport;
     QProgressBar *m_pbImport;
     QString m_lastSource;
-    int m_rowsPerCall = 100;
+    int m_rowsPerSet = removal::ControlImporter::kRowsPerSet;
 };
 
 } // namespace zvk
