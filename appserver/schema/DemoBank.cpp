@@ -74,7 +74,7 @@ void writeBankCases(Context &ctx)
     const Family *first = familyByFid(ctx, QStringLiteral("100000000001"));
     if (!first || ctx.agents.isEmpty())
         return;
-    agents.run({5000, QStringLiteral("9990"), QStringLiteral("ნანა კაპანაძე"), first->deptId, null,
+    agents.run({4900, QStringLiteral("9990"), QStringLiteral("ნანა კაპანაძე"), first->deptId, null,
                 QDateTime(QDate(2008, 1, 1), QTime(0, 0)), QDateTime(QDate(2010, 12, 31), QTime(0, 0))});
     auto monitors = ctx.insert(QStringLiteral("PRINTED_MONITORS"),
                                {"GEN_DATE", "FID_REC_ID", "FID", "DISTRICT_ID", "ZIP_CODE", "VISIT_DATE", "SACODE",

@@ -753,8 +753,12 @@ private slots:
         const qint64 latest = db->scalar(QStringLiteral("SELECT MAX(REC_ID) FROM PRINTED_MONITORS WHERE FID = :F"), {P("F", fid)}).toLongLong();
         const qint64 rows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM PRINTED_MONITORS WHERE FID = :F"), {P("F", fid)}).toLongLong();
         QVERIFY(rows >= 2);
-        const ResultSet agent = db->open(QStringLiteral("SELECT TOP 1 REC_ID, SACODE, FULL_NAME FROM SOCIAL_AGENTS "
-                                                        "WHERE CONTRACT_END_DATE IS NULL ORDER BY REC_ID DESC"));
+        // An active monitor whose code no other active monitor shares.
+        const ResultSet agent = db->open(QStringLiteral(
+            "SELECT TOP 1 REC_ID, SACODE, FULL_NAME FROM SOCIAL_AGENTS A WHERE CONTRACT_END_DATE IS NULL AND "
+            "(SELECT COUNT(*) FROM SOCIAL_AGENTS B WHERE B.SACODE = A.SACODE AND B.CONTRACT_END_DATE IS NULL) = 1 "
+            "ORDER BY REC_ID DESC"));
+        QVERIFY(!agent.rows.isEmpty());
         TfrAddEditMonitors ed;
         ed.fFormMode = fmAdd;
         ed.show();
