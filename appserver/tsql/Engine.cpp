@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 namespace tsql {
 
@@ -353,6 +354,11 @@ const Procedure *ProcedureRegistry::find(const QString &name) const
     return it == m_procs.constEnd() ? nullptr : &*it;
 }
 
+void ProcedureRegistry::addFunction(const QString &name, int argCount, ScalarFunction fn)
+{
+    m_functions.append({name.toUtf8(), argCount, std::move(fn)});
+}
+
 void registerBuiltinProcedures(ProcedureRegistry &registry)
 {
     registry.add(QStringLiteral("SP_EXEC_STR"), [](ProcContext &ctx, const QList<QVariant> &args) {
@@ -370,6 +376,13 @@ struct Engine::Impl {
     std::shared_ptr<const ProcedureRegistry> procedures;
     QHash<QString, sqlite3_stmt *> statements;
     int depth = 0;
+    // What each registered scalar function's callback needs (owned here, so the connection's
+    // registrations stay valid for the engine's life).
+    struct FunctionBinding {
+        Engine *engine;
+        const ProcedureRegistry::FunctionEntry *entry;
+    };
+    std::vector<std::unique_ptr<FunctionBinding>> functionBindings;
 
     ~Impl()
     {
@@ -434,9 +447,76 @@ Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
         sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     // "x" must name a column, never fall back to a string literal.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    registerScalarFunctions();
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // The callbacks point into this engine: take the functions off the connection.
+    for (const auto &b : d->functionBindings)
+        sqlite3_create_function_v2(m_db, b->entry->name.constData(), b->entry->argCount, SQLITE_UTF8, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+// Calls a registered scalar function with the SQLite arguments as zvk values.
+void scalarFunctionCallback(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    auto *binding = static_cast<Engine::Impl::FunctionBinding *>(sqlite3_user_data(context));
+    QList<QVariant> args;
+    args.reserve(argc);
+    for (int k = 0; k < argc; ++k) {
+        sqlite3_value *v = argv[k];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: args.append(qint64(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: args.append(sqlite3_value_double(v)); break;
+        case SQLITE_TEXT:
+            args.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                          sqlite3_value_bytes(v)));
+            break;
+        case SQLITE_BLOB:
+            args.append(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+            break;
+        default: args.append(QVariant()); break;
+        }
+    }
+    try {
+        ProcContext ctx(*binding->engine);
+        const QVariant r = storedValue(binding->entry->fn(ctx, args));
+        switch (zvk::valueTypeOf(r)) {
+        case zvk::ValueType::Null: sqlite3_result_null(context); break;
+        case zvk::ValueType::Int: sqlite3_result_int64(context, r.toLongLong()); break;
+        case zvk::ValueType::Float: sqlite3_result_double(context, r.toDouble()); break;
+        case zvk::ValueType::Bytes: {
+            const QByteArray b = r.toByteArray();
+            sqlite3_result_blob(context, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = r.toString().toUtf8();
+            sqlite3_result_text(context, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+} // namespace
+
+void Engine::registerScalarFunctions()
+{
+    if (!d->procedures)
+        return;
+    for (const auto &entry : d->procedures->functions()) {
+        auto binding = std::make_unique<Impl::FunctionBinding>(Impl::FunctionBinding{this, &entry});
+        sqlite3_create_function_v2(m_db, entry.name.constData(), entry.argCount, SQLITE_UTF8, binding.get(),
+                                   scalarFunctionCallback, nullptr, nullptr, nullptr);
+        d->functionBindings.push_back(std::move(binding));
+    }
+}
 
 RunResult Engine::Impl::execute(Engine &engine, const Program &program, const ParamIndex &paramIndex)
 {

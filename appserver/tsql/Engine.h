@@ -70,8 +70,25 @@ public:
     void add(const QString &name, Procedure proc);
     const Procedure *find(const QString &name) const;
     static QString normalize(const QString &name);
+
+    /// A scalar function of the database (`dbo.fn_x(...)` in T-SQL), computed in C++.  It may
+    /// read through the context (same connection and transaction) but should not write.
+    /// Arguments arrive as for procedures; the value returned is the call's result (an
+    /// invalid QVariant is NULL).  A throw fails the statement.
+    using ScalarFunction = std::function<QVariant(ProcContext &, const QList<QVariant> &args)>;
+    struct FunctionEntry {
+        QByteArray name;   ///< SQLite function name (what `dbo.fn_x` translates to)
+        int argCount = 0;
+        ScalarFunction fn;
+    };
+    /// Adds a scalar function; every engine made with this registry registers it on its
+    /// connection.
+    void addFunction(const QString &name, int argCount, ScalarFunction fn);
+    const QList<FunctionEntry> &functions() const { return m_functions; }
+
 private:
     QHash<QString, Procedure> m_procs;
+    QList<FunctionEntry> m_functions;
 };
 
 /// Registers the procedures the engine itself provides: SP_EXEC_STR (runs its text argument
@@ -122,9 +139,11 @@ public:
     // Used by ProcContext: run inside the current transaction (no BEGIN/COMMIT).
     RunResult runNested(const QString &text, const zvk::ParamList &params);
 
+    struct Impl;
+
 private:
     friend class ProcContext;
-    struct Impl;
+    void registerScalarFunctions();
     sqlite3 *m_db;
     std::unique_ptr<Impl> d;
 };
