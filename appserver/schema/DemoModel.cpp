@@ -289,6 +289,10 @@ QList<QPair<QString, QString>> documentedFamilies()
         {QStringLiteral("100000000007"), QStringLiteral("refused archived application V3 with a member registered in family 6 (non-confirmed kind 4: refusal letter); also kinds 0, 5 and 11; extract pending at the service")},
         {QStringLiteral("100000000008"), QStringLiteral("refused archived application V3 without members registered elsewhere (no letter); control declaration not carried out (kind 9); extract refused by the service")},
         {QStringLiteral("100000000009"), QStringLiteral("deleted declaration without a new one (kind 3), assignment without allowance (kind 6), four-year declaration (kind 8), next V2 generation (kind 10)")},
+        {QStringLiteral("100000000003"), QStringLiteral("bank information: withholding of 20 % capped at the 5 still to withhold; monitor row scored 70001 in a printed group (not listed)")},
+        {QStringLiteral("100000000004"), QStringLiteral("bank information: correction larger than the month's money (negative transfer, debt out); monitor row taken into another generation (not listed)")},
+        {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank: a month not yet transferred and one of this month (summed: 390), older months; a manual correction row (light green), older rows grey; automatic withholding 20 % capped at 15")},
+        {QStringLiteral("100000000001"), QStringLiteral("monitors: a second monitor row in a printed group four months old (the results editor updates the latest row); code 9990 belongs to a monitor whose contract ended")},
     };
 }
 
