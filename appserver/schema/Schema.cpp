@@ -1,8 +1,10 @@
 #include "Schema.h"
 
+#include "Backup.h"
 #include "GeoText.h"
 #include "SqliteUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,32 @@ void seedNewTables(Connection &db, const QString &name, const QStringList &befor
         db.exec(QStringLiteral("INSERT INTO INI_STR (IDS, VALS) VALUES ('ORVEK200_ADD_VER', '20190317-1')"));
 }
 
+// Columns the script declares that an older database's tables lack are added (with their
+// declared type and default; a NOT NULL column without a default is added as nullable, since
+// the existing rows have no value for it).  Tables the script adds are created by the script.
+void addMissingColumns(Connection &db, const QString &ddl)
+{
+    Connection scratch(QStringLiteral(":memory:"));
+    scratch.exec(ddl);
+    const QStringList existing = db.tableNames();
+    for (const QString &table : scratch.tableNames()) {
+        if (!existing.contains(table))
+            continue;
+        QStringList have;
+        for (const QStringList &c : db.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+            have << c.value(1).toUpper();
+        for (const QStringList &c : scratch.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+            const QString column = c.value(1);
+            if (have.contains(column.toUpper()))
+                continue;
+            QString sql = QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, c.value(2));
+            if (!c.value(4).isNull())
+                sql += QStringLiteral(" DEFAULT %1").arg(c.value(4));
+            db.exec(sql);
+        }
+    }
+}
+
 } // namespace
 
 QStringList databaseNames()
@@ -60,13 +88,36 @@ void ensureDatabases(const QString &dataDir)
 {
     if (!QDir().mkpath(dataDir))
         throw std::runtime_error(QStringLiteral("cannot create the data folder %1").arg(dataDir).toStdString());
+
+    // The schema version of the folder: a newer one is refused, an older one is upgraded in
+    // place after a backup of every database.
+    const int found = schemaVersionOf(dataDir);
+    if (found > kSchemaVersion)
+        throw std::runtime_error(QStringLiteral("the data folder %1 was written by a newer zvk-appserver (schema version %2); "
+                                                "this program knows schema version %3 at most: install the newer program")
+                                     .arg(dataDir).arg(found).arg(kSchemaVersion).toStdString());
+    bool upgrade = false;
+    if (found >= 0 && found < kSchemaVersion) {
+        Connection main(databaseFile(dataDir, databaseNames().first()));
+        upgrade = !main.tableNames().isEmpty();
+    }
+    if (upgrade) {
+        const QString backup = QDir(dataDir).filePath(
+            QStringLiteral("backups/before-upgrade-v%1-%2").arg(found).arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        backupDatabases(dataDir, backup);
+    }
+
     for (const QString &name : databaseNames()) {
         Connection db(databaseFile(dataDir, name));
         const QStringList before = db.tableNames();
         db.exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             db.exec(script(name));
+            if (upgrade)
+                addMissingColumns(db, script(name));
             seedNewTables(db, name, before);
+            if (name == databaseNames().first())
+                db.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             db.exec(QStringLiteral("COMMIT"));
         } catch (const std::exception &e) {
             try {

@@ -2,7 +2,7 @@
 // The program's configuration file "Orvek2005Add.ini", section "General":
 //   USER_NAME           the user name last logged in (default "User")
 //   KEY_LAYOUT          identifier of the Georgian keyboard layout (default "00000437")
-//   SERVER_URL          application server (default http://127.0.0.1:8211)
+//   SERVER_URL          application server (default http://127.0.0.1:211, the server's default)
 //   PERSON_SERVICE_URL  civil registry person information service
 //   EXTRACT_SERVICE_URL family extract service
 // The file lives beside the executable; when that folder is not writable, in the user's

@@ -20,7 +20,8 @@ public:
     bool isLoggedIn() const { return !m_client.token().isEmpty(); }
 
     /// Default server address of the demo set-up.
-    static QUrl defaultUrl() { return QUrl(QStringLiteral("http://127.0.0.1:8211")); }
+    /// The server's own default address (port 211, as the installed service listens).
+    static QUrl defaultUrl() { return QUrl(QStringLiteral("http://127.0.0.1:211")); }
 
 private:
     ServerConnection();
