@@ -91,4 +91,24 @@ QString passwordDigest(const QString &userName, const QString &password)
     return fnMD5Hex(asciiUpper(userName.trimmed()) + u':' + asciiUpper(password.trimmed())).trimmed();
 }
 
+bool isLegacyGeorgianText(const QString &text)
+{
+    int legacy = 0, ascii = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x10A0 && u <= 0x10FF)
+            return false;   // already Unicode Georgian
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+            ++ascii;
+        else if (u >= 0x80 && u <= 0xFF && fnGeoToUnicode(QString(c)) != QString(c))
+            ++legacy;
+    }
+    return legacy >= 2 && legacy >= ascii;
+}
+
+QString legacyToUnicodeIfLegacy(const QString &text)
+{
+    return isLegacyGeorgianText(text) ? fnGeoToUnicode(text) : text;
+}
+
 } // namespace zvk

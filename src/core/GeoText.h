@@ -11,6 +11,13 @@ namespace zvk {
 
 /// Replaces each legacy-encoded Georgian letter by its Unicode letter; everything else is copied.
 QString fnGeoToUnicode(const QString &text);
+/// Whether a text reads as legacy-encoded Georgian: it holds no Unicode Georgian, at least two
+/// legacy letters, and no fewer legacy letters than ASCII letters.  Server errors, file paths and
+/// texts in other languages with a few accented letters ("é", "Ó") are not legacy texts.
+bool isLegacyGeorgianText(const QString &text);
+/// fnGeoToUnicode for a legacy text (isLegacyGeorgianText), the text itself otherwise.
+QString legacyToUnicodeIfLegacy(const QString &text);
+
 /// Replaces each Unicode Georgian letter (of the 33 modern ones) by its legacy character.
 QString fnUnicodeToGeo(const QString &text);
 

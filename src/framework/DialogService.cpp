@@ -60,9 +60,11 @@ DialogService::Shown makeEntry(DialogService::Kind kind, const QString &title, c
 {
     DialogService::Shown s;
     s.kind = kind;
-    s.title = fnGeoToUnicode(title);
+    // Legacy-encoded messages are shown in Unicode; server errors, paths and Unicode texts as
+    // they are.
+    s.title = legacyToUnicodeIfLegacy(title);
     s.rawText = text;
-    s.text = fnGeoToUnicode(text);
+    s.text = legacyToUnicodeIfLegacy(text);
     return s;
 }
 
@@ -193,7 +195,7 @@ QString DialogService::getOpenFileName(QWidget *parent, const QString &caption, 
                                        const QString &filter)
 {
     return fileAnswer(Kind::OpenFile, caption, [&] {
-        return QFileDialog::getOpenFileName(parentOrActive(parent), fnGeoToUnicode(caption), dir, filter);
+        return QFileDialog::getOpenFileName(parentOrActive(parent), legacyToUnicodeIfLegacy(caption), dir, filter);
     });
 }
 
@@ -201,14 +203,14 @@ QString DialogService::getSaveFileName(QWidget *parent, const QString &caption, 
                                        const QString &filter)
 {
     return fileAnswer(Kind::SaveFile, caption, [&] {
-        return QFileDialog::getSaveFileName(parentOrActive(parent), fnGeoToUnicode(caption), dir, filter);
+        return QFileDialog::getSaveFileName(parentOrActive(parent), legacyToUnicodeIfLegacy(caption), dir, filter);
     });
 }
 
 QString DialogService::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return fileAnswer(Kind::Directory, caption, [&] {
-        return QFileDialog::getExistingDirectory(parentOrActive(parent), fnGeoToUnicode(caption), dir);
+        return QFileDialog::getExistingDirectory(parentOrActive(parent), legacyToUnicodeIfLegacy(caption), dir);
     });
 }
 

@@ -28,7 +28,7 @@ TfrMessage::~TfrMessage() = default;
 
 void TfrMessage::setMessageText(const QString &text)
 {
-    ui->mmMessage->setPlainText(zvk::fnGeoToUnicode(text));
+    ui->mmMessage->setPlainText(zvk::legacyToUnicodeIfLegacy(text));
     QTextCursor c(ui->mmMessage->document());
     c.select(QTextCursor::Document);
     QTextBlockFormat fmt;

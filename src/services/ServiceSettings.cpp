@@ -42,12 +42,16 @@ QUrl ServiceSettings::extractServiceAddress(bool description) const
     return address(extractServiceUrl, extractServiceHost, ExtractServicePath, description);
 }
 
-ServiceSettings ServiceSettings::load(const QString &iniPath, const QProcessEnvironment &env)
+ServiceSettings ServiceSettings::load(const QString &iniPath, const QProcessEnvironment &env, const QUrl &appServer)
 {
     ServiceSettings s;
-    const QUrl appServer(env.value(QStringLiteral("ZVK_SERVER_URL")));
-    if (appServer.isValid() && !appServer.host().isEmpty())
-        s.extractServiceHost = appServer.host();
+    QUrl server = appServer;
+    if (server.host().isEmpty())
+        server = QUrl(env.value(QStringLiteral("ZVK_SERVER_URL")));
+    if (server.host().isEmpty() && !iniPath.isEmpty() && QFileInfo::exists(iniPath))
+        server = QUrl(QSettings(iniPath, QSettings::IniFormat).value(QStringLiteral("SERVER_URL")).toString().trimmed());
+    if (server.isValid() && !server.host().isEmpty())
+        s.extractServiceHost = server.host();
 
     struct Key {
         const char *ini;

@@ -11,7 +11,9 @@
 //   PERSON_SERVICE_HOST        ZVK_PERSON_SERVICE_HOST         127.0.0.1
 //   PERSON_SERVICE_USER        ZVK_PERSON_SERVICE_USER         OrvekAdd
 //   EXTRACT_SERVICE_URL        ZVK_EXTRACT_SERVICE_URL         (empty: built from the host)
-//   EXTRACT_SERVICE_HOST       ZVK_EXTRACT_SERVICE_HOST        host of ZVK_SERVER_URL, else 127.0.0.1
+//   EXTRACT_SERVICE_HOST       ZVK_EXTRACT_SERVICE_HOST        host of the application server
+//                                                              (--server, ZVK_SERVER_URL, SERVER_URL),
+//                                                              else 127.0.0.1
 //   EXTRACT_SERVICE_USER       ZVK_EXTRACT_SERVICE_USER        ORVEK_ADD
 //   EXTRACT_SERVICE_PASSWORD   ZVK_EXTRACT_SERVICE_PASSWORD    none
 //   SERVICE_TIMEOUT_MS         ZVK_SERVICE_TIMEOUT_MS          30000
@@ -48,9 +50,13 @@ struct ServiceSettings {
     /// The same for the extract service ("/ZVKService_ORVEK_ADD/ZVK_Service_ORVEK_ADD.asmx").
     QUrl extractServiceAddress(bool description) const;
 
-    /// Defaults, then the configuration file (when it exists), then the environment.
+    /// Defaults, then the configuration file (when it exists), then the environment.  The
+    /// extract service runs on the application server's host unless its own host or address is
+    /// set: `appServer` is the server the program talks to (from --server, SERVER_URL or
+    /// ZVK_SERVER_URL); when empty, ZVK_SERVER_URL and then SERVER_URL of the file are used.
     static ServiceSettings load(const QString &iniPath,
-                                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+                                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                                const QUrl &appServer = QUrl());
     /// "Orvek2005Add.ini" in the directory of the running executable.
     static QString defaultIniPath();
 

@@ -8,6 +8,7 @@
 #include "utClientMain.h"
 
 #include "AppConfig.h"
+#include "ServerConnection.h"
 #include "WebServices.h"
 
 #include <QApplication>
@@ -29,11 +30,16 @@ static void mapGeorgianFonts()
 int main(int argc, char *argv[])
 {
     // A fontconfig file with the same mapping, for toolkits outside Qt's substitution.
+    // Beside the program in a build tree, under share/zvk-client when installed.
     if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) {
-        const QString conf = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath()
-            + QStringLiteral("/fonts/zvk-fonts.conf");
-        if (QFileInfo::exists(conf))
-            qputenv("FONTCONFIG_FILE", conf.toLocal8Bit());
+        const QString dir = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+        for (const QString &conf : {dir + QStringLiteral("/fonts/zvk-fonts.conf"),
+                                    dir + QStringLiteral("/../share/zvk-client/fonts/zvk-fonts.conf")}) {
+            if (QFileInfo::exists(conf)) {
+                qputenv("FONTCONFIG_FILE", conf.toLocal8Bit());
+                break;
+            }
+        }
     }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ORVEK Software Group"));
@@ -58,8 +64,9 @@ int main(int argc, char *argv[])
         return 1;
     // The web services read their addresses and account from the same configuration file
     // as the rest of the program (it may live in the user's configuration folder).
-    zvk::services::ServiceSettings::setCurrent(
-        zvk::services::ServiceSettings::load(zvk::AppConfig::current().path()));
+    zvk::services::ServiceSettings::setCurrent(zvk::services::ServiceSettings::load(
+        zvk::AppConfig::current().path(), QProcessEnvironment::systemEnvironment(),
+        zvk::ServerConnection::instance().baseUrl()));
     zvk::services::registerWebServices();
     return app.exec();
 }

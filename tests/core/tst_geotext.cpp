@@ -34,11 +34,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
-        // md5("ADMIN:SECRET")
-        const QString d = QString::fromLatin1(QCryptographicHash::hash("ADMIN:SECRET", QCryptographicHash::Md5).toHex().toUpper());
+        // MD5 of "ADMIN:SECRET" and "ADMIN:SECRET1" as published tools print them, upper-cased.
+        const QString d = QStringLiteral("3F55BC7F0542F6989A2E76EA305D8718");
         QTest::newRow("plain") << "ADMIN" << "SECRET" << d;
         QTest::newRow("lower case and blanks") << "  admin " << " secret" << d;
-        QTest::newRow("different password") << "ADMIN" << "SECRET1" << QString::fromLatin1(QCryptographicHash::hash("ADMIN:SECRET1", QCryptographicHash::Md5).toHex().toUpper());
+        QTest::newRow("different password") << "ADMIN" << "SECRET1" << QStringLiteral("992473092421870A160212B2D7563D3E");
     }
     void digest()
     {
@@ -47,6 +47,26 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(passwordDigest(name, password), expected);
         QCOMPARE(passwordDigest(name, password).size(), 32);
+    }
+
+    void legacyTextDetected_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("legacy");
+        QTest::newRow("legacy label") << QStringLiteral("\u00D3\u00C0\u00E1\u00C4\u00CB\u00C9:") << true;
+        QTest::newRow("legacy with FID") << QStringLiteral("FID \u00C0\u00D2 \u00C0\u00D2\u00C9\u00D3") << true;
+        QTest::newRow("server error with an accent") << QStringLiteral("no such table: caf\u00E9s") << false;
+        QTest::newRow("file path") << QStringLiteral("/home/user/\u00D3\u00D6.pdf") << false;
+        QTest::newRow("one letter") << QStringLiteral("\u00D3") << false;
+        QTest::newRow("unicode Georgian") << QStringLiteral("სახელი \u00C0\u00C1") << false;
+        QTest::newRow("plain English") << QStringLiteral("Are You Sure?") << false;
+    }
+    void legacyTextDetected()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, legacy);
+        QCOMPARE(isLegacyGeorgianText(text), legacy);
+        QCOMPARE(legacyToUnicodeIfLegacy(text), legacy ? fnGeoToUnicode(text) : text);
     }
 
     void legacyLettersAreNotUpperCased()

@@ -92,6 +92,28 @@ private slots:
             QVERIFY(!membersStatement(kind).isEmpty());
     }
 
+    // Template details: the variables' category, the single group's total naming its own
+    // value, the car-ownership heading.
+    void templateDetails()
+    {
+        for (const QString &n : generationReportNames())
+            QCOMPARE(generationReport(n).definition.variableCategory, QStringLiteral(" GENS"));
+        const ReportDefinition gov = generationReport("frxGovGens1").definition;
+        QCOMPARE(gov.groups.size(), 1);
+        QCOMPARE(gov.groups.first().field, QStringLiteral("REGION_ID"));
+        QVERIFY(gov.groups.first().footer.items.first().text.contains("[REGION_ID]"));
+        QVERIFY(!gov.groups.first().footer.items.first().text.contains("DISTRICT"));
+
+        auto headings = [](const ReportDefinition &d) {
+            QStringList out;
+            for (const TextItem &i : d.pageHeader.items)
+                out << i.text;
+            return out.join('|');
+        };
+        QVERIFY(headings(generationReport("frxGenV3_20150520").definition).contains(QStringLiteral("მანქანის მფლობელობა")));
+
+    }
+
     // Every template prepares over rows with the columns of its table: fields, data set names,
     // headings, groups and the title page all resolve.
     void everyTemplatePrepares_data()

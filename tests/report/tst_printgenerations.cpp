@@ -4,6 +4,7 @@
 
 #include "ClientDataSet.h"
 #include "DialogService.h"
+#include "GeoText.h"
 #include "ReportFixture.h"
 #include "ServerConnection.h"
 #include "Session.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -215,7 +217,14 @@ private slots:
         const QStringList pages = fixture::pdfPages(pdf);
         QVERIFY(!pages.isEmpty());
         QVERIFY(pages.join("\f").contains("წევრი06"));
-        QVERIFY(fixture::pdfInfo(pdf).contains("ZVK Generation"));
+        // Title: the report's caption (the kind's text), not the template's name; author: the user.
+        const QString info = fixture::pdfInfo(pdf);
+        QVERIFY(info.contains("ZVK Generation"));
+        const QString caption = w.reportCaption();
+        QVERIFY(!caption.isEmpty());
+        QVERIFY2(info.contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(caption))), qPrintable(info));
+        const QString author = fnGeoToUnicode(session().USER_FULL_NAME).trimmed();
+        QVERIFY2(info.contains(QRegularExpression("Author:\\s+" + QRegularExpression::escape(author.isEmpty() ? session().USER_NAME : author))), qPrintable(info));
         if (qEnvironmentVariableIsSet("ZVK_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("ZVK_KEEP_PDF"));
     }

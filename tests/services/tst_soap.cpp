@@ -456,6 +456,19 @@ private slots:
         QCOMPARE(s.extractServiceAddress(false), QUrl("http://10.1.2.3/ZVKService_ORVEK_ADD/ZVK_Service_ORVEK_ADD.asmx"));
         QCOMPARE(s.extractServicePassword, QStringLiteral("FromEnv1"));
 
+        // The extract host follows the configured server: --server first, then SERVER_URL of the file.
+        {
+            const QString ini2 = dir.filePath(QStringLiteral("server.ini"));
+            QFile f(ini2);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nSERVER_URL=http://apps.example:8211\n");
+            f.close();
+            QCOMPARE(ServiceSettings::load(ini2, QProcessEnvironment()).extractServiceAddress(false).host(),
+                     QStringLiteral("apps.example"));
+            QCOMPARE(ServiceSettings::load(ini2, QProcessEnvironment(), QUrl("http://10.9.8.7:211")).extractServiceAddress(false).host(),
+                     QStringLiteral("10.9.8.7"));
+        }
+
         // No file at all: the defaults, and no password.
         s = ServiceSettings::load(dir.filePath(QStringLiteral("missing.ini")), QProcessEnvironment());
         QCOMPARE(s.serviceNamespace, QStringLiteral("http://tempuri.org/"));

@@ -108,7 +108,7 @@ private:
     void setVersionRow(const QVariant &value);
 
     std::unique_ptr<test::TestServer> m_server;
-    std::unique_ptr<ServerClient> m_admin;
+    std::unique_ptr<test::AdminDatabase> m_admin;
     QTemporaryDir m_dir;
 };
 
@@ -123,8 +123,7 @@ void TestStartup::initTestCase()
                                                                     QStringLiteral("statements.log")});
     if (!m_server->isRunning())
         return;
-    const auto admin = m_server->demoUser([](const test::DemoUserInfo &u) { return u.id != 0; });
-    m_admin = m_server->loggedInClient(admin);
+    m_admin = m_server->adminDatabase();
     for (const TestUser &u : {kGroupOne, kRevenue, kPower, kPlain}) {
         const ParamList params{makeParam(QStringLiteral("ID"), u.id), makeParam(QStringLiteral("N"), QString::fromLatin1(u.name)),
                                makeParam(QStringLiteral("F"), QString::fromUtf8(u.fullName)),
@@ -280,8 +279,8 @@ void TestStartup::loginWritesStoredNameAndCaption()
     QCOMPARE(s.GROUP_ID, 1);
     QVERIFY(s.SupervisorGroup);
     QVERIFY(!s.CanCreateGenerations); // group 1 but a region of its own
-    QVERIFY(statementLog().mid(logBefore).contains(
-        "UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = 5001"));
+    // The server records the last login itself: the client sends no write to the user table.
+    QVERIFY(!statementLog().mid(logBefore).contains("UPDATE USERS"));
     const ResultSet rs = m_admin->open(QStringLiteral("dspExec"),
                                        QStringLiteral("select USER_LAST_LOGIN from USERS where USER_ID = 5001"));
     QVERIFY(!isNullValue(rs.rows.value(0).value(0)));
@@ -499,6 +498,47 @@ void TestStartup::catalogueInMenuOrder()
             expected << QString::fromLatin1(c.action);
     QCOMPARE(got, expected);
     QCOMPARE(expected.count(QStringLiteral("-")), 13);
+
+    // Held against the published menu: a few commands of every menu, with their captions, in
+    // the order they appear there.
+    struct Published { const char *menu; const char *action; const char16_t *caption; };
+    const Published published[] = {
+        {"საერთო(&X)", "acListApplicationV3", u"განაცხადები V3(&3)"},
+        {"საერთო(&X)", "acListSocialAgentVisitForm", u"უფროსი სოციალური აგენტის ვიზიტის ფორმა(&T)"},
+        {"საერთო(&X)", "acStopAndPauses", u"შემწეობის შეჩერება/გაუქმება(&Z)"},
+        {"საერთო(&X)", "acListApp2ForDeletes", u"წასაშლელი განაცხადები(&U)"},
+        {"კორექტირება(&W)", "acvar", u"მისამართის კორექტირება(&Y)"},
+        {"კორექტირება(&W)", "acFIDUtils", u"U&tils"},
+        {"კორექტირება(&W)", "acListDataForControl", u"ბაზის გაწმერნდა(&X)"},
+        {"ინფორმაცია(&Y)", "asChangeReciver", u"მიმღების შეცვლა(&Q)"},
+        {"ინფორმაცია(&Y)", "acPrintGenerations", u"გენერაციების ბეჭვდა(&X)"},
+        {"ინფორმაცია(&Y)", "acSocAgentsSalary", u"სოციალური აგენტების სტატისტიკა(&Z)"},
+        {"&Reports", "acListNonComparedPersons", u"სამოქალაქო რეესტრთან არდამთხვეული პიროვნებების სია(&Z)"},
+        {"&Reports", "acReportFromRevenue", u"&Report From Revenue"},
+        {"&Reports", "acReportVHLOwnersPersons", u"მანქანების მფლობელების რეესტრი(&V)"},
+        {"სისტემა(&Z)", "acListGroups", u"უფლებათა ჯგუფები(&Y)"},
+        {"სისტემა(&Z)", "acExit", u"გასვლა(&Z)"},
+    };
+    QString lastMenu;
+    int lastIndex = -1;
+    for (const Published &p : published) {
+        QAction *menu = nullptr;
+        for (QAction *m : w.menuBar()->actions())
+            if (m->text() == QString::fromUtf8(p.menu))
+                menu = m;
+        QVERIFY2(menu, p.menu);
+        const QList<QAction *> items = menu->menu()->actions();
+        int at = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i)->objectName() == QLatin1String(p.action))
+                at = i;
+        QVERIFY2(at >= 0, p.action);
+        QCOMPARE(items.at(at)->text(), QString::fromUtf16(p.caption));
+        if (lastMenu == QString::fromUtf8(p.menu))
+            QVERIFY2(at > lastIndex, p.action);
+        lastMenu = QString::fromUtf8(p.menu);
+        lastIndex = at;
+    }
     QCOMPARE(w.action(QStringLiteral("acUtilsForAll"))->text(), QStringLiteral("&Utils for All"));
     QCOMPARE(w.action(QStringLiteral("acUtilsForAll"))->property("category").toString(), QStringLiteral("კორექტირება"));
     QCOMPARE(w.action(QStringLiteral("acListApplicationV3"))->iconText(), QStringLiteral("განაცხადები V3"));

@@ -97,8 +97,9 @@ struct ReportDefinition {
     std::optional<DetailReport> detail;
     Band summary;
 
-    /// Declared variables with their template values.
+    /// Declared variables with their template values, listed under one category.
     QMap<QString, QVariant> variables;
+    QString variableCategory;
 
     /// A4 in the definition's orientation.
     QPageLayout pageLayout() const;

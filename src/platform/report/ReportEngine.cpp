@@ -109,6 +109,7 @@ private:
     double m_y = 0;
     double m_bottom = 0;
     bool m_pageHasBody = false;
+    bool m_pageHoldsOnlyTitle = false;  ///< the report title is all this page has so far
     bool m_titlePage = false;
     int m_lastRowOnPage = -1;
 };
@@ -313,6 +314,7 @@ void Preparer::newPage(bool titlePage, bool resetNumbers)
     m_page = int(m_out->pages.size()) - 1;
     m_titlePage = titlePage;
     m_pageHasBody = false;
+    m_pageHoldsOnlyTitle = false;
     m_lastRowOnPage = -1;
     m_y = m_marginTop;
     const double footer = titlePage || m_pageFooter.empty() ? 0 : m_pageFooter.def->height;
@@ -371,6 +373,7 @@ void Preparer::printBand(const CBand &band)
         newPage(false, false);
     place(texts, h);
     m_pageHasBody = true;
+    m_pageHoldsOnlyTitle = false;
 }
 
 void Preparer::openGroup(int level)
@@ -378,7 +381,9 @@ void Preparer::openGroup(int level)
     CGroup &g = m_groups[level];
     g.count = 0;
     if (g.def->startNewPage) {
-        if (m_page < 0 || m_titlePage || m_pageHasBody)
+        // The first group starts below the report title rather than leaving the title alone
+        // on the first page.
+        if (m_page < 0 || m_titlePage || (m_pageHasBody && !m_pageHoldsOnlyTitle))
             newPage(false, g.def->resetPageNumbers);
         else if (g.def->resetPageNumbers)
             startRunHere();
@@ -550,8 +555,10 @@ std::shared_ptr<PreparedReport> Preparer::run()
         QList<PreparedText> texts;
         const double h = layoutBand(m_title, texts);
         place(texts, h);
-        if (!m_def.titleOnOwnPage)
+        if (!m_def.titleOnOwnPage) {
             m_pageHasBody = true;
+            m_pageHoldsOnlyTitle = true;
+        }
     }
 
     const int levels = int(m_groups.size());

@@ -68,6 +68,7 @@ GenerationReport build(const TemplateDef &s)
     d.name = s.name;
     d.orientation = QPageLayout::Landscape;
     d.masterDataSet = s.masterSet;
+    d.variableCategory = QStringLiteral(" GENS");
     d.variables.insert(QStringLiteral("R_TITLE"), QString());
     d.variables.insert(QStringLiteral("REP_TITLE"), QString());
     const double w = d.contentWidth();
@@ -112,9 +113,10 @@ GenerationReport build(const TemplateDef &s)
     };
     if (s.governmentGroups) {
         GroupLevel g;
+        // The total names the group's own value.
         g.field = QStringLiteral("REGION_ID");
-        g.outlineText = QStringLiteral("[DISTRICT]");
-        g.footer = footer(QStringLiteral("DISTRICT"));
+        g.outlineText = QStringLiteral("[%1]").arg(s.regionField);
+        g.footer = footer(QStringLiteral("REGION_ID"));
         d.groups = {g};
     } else {
         GroupLevel district;
@@ -180,6 +182,7 @@ const QString kAppType = QStringLiteral("გან.ტიპი");
 const QString kAgent = QStringLiteral("სოც. აგენტი");
 const QString kControlReason = QStringLiteral("კონტროლის მიზეზი");
 const QString kVehicle = QStringLiteral("სატრანსპორტო საშუალების საკუთრება");
+const QString kCarOwnership = QStringLiteral("მანქანის მფლობელობა");
 const QString kCommunication = QStringLiteral("კომუნიკაციის ფორმა");
 const QString kReregister = QStringLiteral("ხელახალი რეგისტრაცია");
 
@@ -277,7 +280,7 @@ QList<TemplateDef> templateDefs()
         s.heading = QStringLiteral("გენერაცია (v3_20150520)");
         s.familyColumns = {col(kFamilyCode + " / " + kAppType, "[FID] / [GEN_TYPE]", 1.3), col(kAddress, "[ADDR]", 3),
                            col(kAuthorised, "[CONTAQT_PERSON]", 1.6), col(kPhone, "[PHONES]", 1.2),
-                           col(kVehicle, "[VHL_COMMENT]", 1.4), col(kCommunication, "[COMMYNICATION_TYPE]", 1.4)};
+                           col(kCarOwnership, "[VHL_COMMENT]", 1.4), col(kCommunication, "[COMMYNICATION_TYPE]", 1.4)};
         s.memberColumns = members20150520();
         all.append(s);
     }

@@ -20,6 +20,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTreeWidgetItemIterator>
 
 namespace zvk::family {
@@ -89,6 +90,10 @@ TfrPrintGenerations::TfrPrintGenerations(QWidget *parent)
     connect(ui->btPrint, &QPushButton::clicked, this, &TfrPrintGenerations::btPrintClick);
     connect(ui->btExcel, &QPushButton::clicked, this, &TfrPrintGenerations::btExcelClick);
     connect(ui->btClose, &QPushButton::clicked, this, &QWidget::close);
+    // "Close" is the window's cancel button: Escape closes the window.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, ui->btClose, &QPushButton::click);
 
     FormCreate();
 }
@@ -316,7 +321,15 @@ report::PreviewServices TfrPrintGenerations::previewServices()
 
 report::PdfSettings TfrPrintGenerations::pdfSettings(const QString &title)
 {
-    return {title, QStringLiteral("FastReport"), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
+    const TSessionInfo &s = session();
+    const QString fullName = fnGeoToUnicode(s.USER_FULL_NAME).trimmed();
+    return {title, fullName.isEmpty() ? s.USER_NAME : fullName, QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
+}
+
+QString TfrPrintGenerations::reportCaption() const
+{
+    const QAbstractButton *kind = m_kindButtons->checkedButton();
+    return kind ? QString(kind->text()).remove(QLatin1Char('&')) : QString();
 }
 
 void TfrPrintGenerations::btPrintClick()
@@ -333,7 +346,8 @@ void TfrPrintGenerations::btPrintClick()
         report::ReportPreview preview(prepared, this);
         preview.setObjectName(QStringLiteral("frxPreview"));
         preview.setServices(previewServices());
-        preview.setPdfSettings(pdfSettings(name));
+        const QString caption = reportCaption();
+        preview.setPdfSettings(pdfSettings(caption.isEmpty() ? name : caption));
         preview.setRegenerate([this](const QPageLayout &layout) {
             m_pageLayout = layout;
             return prepareReport();

@@ -58,7 +58,11 @@ public:
     std::shared_ptr<report::PreparedReport> prepareReport(QString *reportName = nullptr);
     /// Dialog services of the preview: the program's dialog service.
     static report::PreviewServices previewServices();
+    /// Document information of an exported PDF: the report's caption as its title and the
+    /// logged-in user as its author.
     static report::PdfSettings pdfSettings(const QString &title);
+    /// The caption of the report about to be printed (the selected kind's text).
+    QString reportCaption() const;
 
 public slots:
     void cdRegionsChange();
