@@ -4,6 +4,7 @@
 #include "Backend.h"
 #include "Engine.h"
 #include "HttpServer.h"
+#include "Maintenance.h"
 #include "OdbcBackend.h"
 #include "ServerProcedures.h"
 #include "Schema.h"
@@ -47,6 +48,10 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvk-appserver"));
+
+    // --backup / --restore run instead of a server.
+    if (auto rc = runMaintenance(QCoreApplication::arguments().mid(1)))
+        return *rc;
 
     const ParsedOptions parsed = parseServerOptions(QCoreApplication::arguments().mid(1));
     if (parsed.help) {
@@ -114,6 +119,7 @@ int main(int argc, char **argv)
     }
 
     ApiService api(pool, log, statements.isOpen() ? &statements : nullptr, qint64(o.idleTimeoutMinutes) * 60000);
+    api.setStatementTimeout(qint64(o.statementTimeoutSeconds) * 1000);
     HttpServer http(HttpServer::Settings{o.host, o.port, o.threads, o.maxBodyBytes, o.tlsCert, o.tlsKey}, api, log);
     if (!http.bind(&error))
         return fail(log, error);
