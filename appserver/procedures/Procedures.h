@@ -21,10 +21,14 @@ void registerAll(tsql::ProcedureRegistry &registry);
 void registerReports(tsql::ProcedureRegistry &registry);
 /// Corrections: PR_AUTORIZE_CORRECT_PERSON, PR_AUTORIZE_CHANGE_ADDRESS.
 void registerCorrections(tsql::ProcedureRegistry &registry);
+/// Bank information: fn_get_vali, PR_ZVK_ADD_GET_FID_BANK_TRANSFERED, SP_ADD_EDIT_BANK_AUTODAKAVEBA.
+void registerBank(tsql::ProcedureRegistry &registry);
 /// Field work: PR_AUTORIZE_MONITORINGIS_SHEDEGI, [PR_AUTORIZE_CERILOBUTI AQTI], AGENTS_INCOMING.
 void registerFieldWork(tsql::ProcedureRegistry &registry);
 /// FID utilities, accrual date, FIDs removal queue (ProceduresRemoval.cpp).
 void registerRemoval(tsql::ProcedureRegistry &registry);
+/// Family information: fn_get_accr_date_alt2 (ProceduresFamilyInfo.cpp).
+void registerFamilyInfo(tsql::ProcedureRegistry &registry);
 
 /// The score below which a family is entitled to the allowance (rating-score units).
 constexpr int kAllowanceScoreLimit = 57001;
