@@ -228,7 +228,6 @@ void TfrAddEditMonitoringisShedegi::edSACodeExit()
     try {
         prFillComboFromSQL(ui->cbSAgent, kAgentsByCodeSQL, {makeParam(QStringLiteral("SACODE"), code)},
                            QStringLiteral("REC_ID"), QStringLiteral("FULL_NAME"), false);
-        m_agentCodeFilled = code;
         // Leaving the code unchanged keeps the agent already chosen.
         if (chosen != kAnyItemId)
             comboSelectId(ui->cbSAgent, chosen);

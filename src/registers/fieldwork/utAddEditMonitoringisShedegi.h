@@ -95,7 +95,6 @@ private:
     double m_score = 0;
     /// The FID of the loaded row (edit): a retyped FID resolves its own declaration.
     QString m_loadedFid;
-    QString m_agentCodeFilled;
 
 public:
     ClientDataSet *cdsGetDecl;
