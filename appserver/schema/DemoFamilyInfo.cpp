@@ -133,6 +133,12 @@ void writeFamilyInfo(Context &ctx)
     };
     appV3.run(v3Row(kFid6, today.addDays(-30), QStringLiteral("ნოდარ"), QStringLiteral("კაკაბაძე"), QDate(1968, 4, 2),
                     QStringLiteral("09009000061"), 3, QStringLiteral("12")));
+    const qint64 v3Id6 = ctx.lastId();
+    auto appV3Members = ctx.insert(QStringLiteral("APPLICATIONS_V3_FAMILY_MEMBERS"),
+                                   {"REC_ID", "ITEM_NO", "FIRST_NAME", "LAST_NAME", "BIRTH_DATE", "PID"});
+    for (int i = 0; i < 3; ++i)
+        appV3Members.run({v3Id6, i + 1, QString::fromUtf16(persons6[i].first), QString::fromUtf16(persons6[i].last),
+                          persons6[i].birth, QString::fromLatin1(persons6[i].pid)});
     QList<QVariant> arc6 = v3Row(kFid6, today.addDays(-700), QStringLiteral("ნოდარ"), QStringLiteral("კაკაბაძე"),
                                  QDate(1968, 4, 2), QStringLiteral("09009000061"), 3, QStringLiteral("12"));
     arc6 << 990106 << 0 << null << 0;
@@ -320,6 +326,26 @@ void writeFamilyInfo(Context &ctx)
     ctx.insert(QStringLiteral("VW_APP_V3_FOR_GENERATION"),
                {"FID", "DIST", "REGION_ID", "ZIP_CODE", "DOC_DATE", "ADDR", "FAMILY_OWNER", "COUNT_MEMBERS"})
         .run({kFid7, kDept2, kRegion2, zip2, at(today.addDays(-90)), batumi, QStringLiteral("თინათინ გოგიჩაიშვილი"), 2});
+
+    // Entry times the tables stamp with the moment of the insert get a fixed moment a month
+    // back, so that the generator writes the same rows on every run of a day and the registers'
+    // default lists (yesterday to tomorrow) stay as the other groups made them.
+    const QDateTime entered(today.addDays(-30), QTime(9, 0));
+    const QDateTime midnight(today, QTime(0, 0));
+    const QList<QPair<const char *, const char *>> stamped = {
+        {"APPLICATIONS_V3", "REC_DATE"}, {"APPLICATIONS_V3_ARC", "REC_DATE"}, {"APPLICATIONS2", "REC_DATE"},
+        {"APPLICATIONS2_ARC", "REC_DATE"}, {"DECLARATIONS", "REC_DATE"}, {"DECLARATIONS_ARC", "REC_DATE"},
+        {"DECLARATIONS_HISTORY", "OP_DATE"}, {"DECLARATIONS_V2", "REC_DATE"}, {"DECLARATIONS_V2_ARC", "REC_DATE"},
+        {"DECLARATIONS_V2_HISTORY", "OP_DATE"}, {"DECLARATIONS_V3", "REC_DATE"}, {"DECLARATIONS_V3_ARC", "REC_DATE"},
+        {"DECLARATIONS_V3_HISTORY", "OP_DATE"}, {"FAMILY_DATA_HISTORY", "OP_DATE"}, {"SOCIALS_PRN_HISTORY", "OP_DATE"},
+        {"SOCIAL_PRC_HISTORY", "OP_DATE"}, {"SOCIALS_PRN_WITHOUT_PRC", "REC_DATE"},
+        {"SOCIAL_STOPS_AND_PAUSES", "REC_DATE"}, {"FIDS_FOR_DELETE", "REC_DATE"},
+    };
+    for (const auto &[table, column] : stamped) {
+        detail::Statement(ctx.db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE FID IN ('%3', '%4', '%5', '%6') AND %2 >= ?")
+                                      .arg(QLatin1String(table), QLatin1String(column), kFid6, kFid7, kFid8, kFid9))
+            .run({entered, midnight});
+    }
 }
 
 } // namespace zvk::schema::demo
