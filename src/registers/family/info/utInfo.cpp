@@ -14,6 +14,7 @@
 #include "WebServices.h"
 
 #include <QDir>
+#include <QShortcut>
 #include <QStandardPaths>
 
 namespace zvk::familyinfo {
@@ -75,6 +76,10 @@ TfrInfo::TfrInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Tfr
     connect(ui->btPrintForm, &QPushButton::clicked, this, &TfrInfo::btPrintFormClick);
     connect(ui->btWord, &QPushButton::clicked, this, &TfrInfo::btWordClick);
     connect(ui->btOk, &QPushButton::clicked, this, &QWidget::close);
+    // OK is also the cancel button: Escape closes the window.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     FormCreate();
 }
