@@ -324,8 +324,10 @@ void registerAll(tsql::ProcedureRegistry &registry)
     registry.add(QStringLiteral("FILL_SOCIALS_PRN_ALT_ZEKO_201506"), fillSocialsPrn);
     registerReports(registry);
     registerCorrections(registry);
+    registerBank(registry);
     registerFieldWork(registry);
     registerRemoval(registry);
+    registerFamilyInfo(registry);
 }
 
 } // namespace zvk::procedures
