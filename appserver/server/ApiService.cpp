@@ -1,5 +1,8 @@
 #include "ApiService.h"
 
+#include "Authorizer.h"
+#include "LoginThrottle.h"
+#include "Engine.h"
 #include "GeoText.h"
 #include "Protocol.h"
 #include "Providers.h"
@@ -79,7 +82,18 @@ CallResult ApiService::runOnPool(const QString &text, const ParamList &params)
     } catch (const std::exception &e) {
         throw Unavailable(e.what());
     }
-    CallResult r = (*lease)->run(text, params);
+    std::optional<StatementWatchdog::Guard> guard;
+    if (m_watchdog)
+        guard.emplace(*m_watchdog, **lease);
+    CallResult r;
+    try {
+        r = (*lease)->run(text, params);
+    } catch (const std::exception &) {
+        if (guard && guard->fired())
+            throw DatabaseError(QStringLiteral("the statement ran longer than %1 seconds and was stopped; nothing of it was kept")
+                                    .arg(m_watchdog->timeoutMs() / 1000));
+        throw;
+    }
     if (r.rows)
         makeColumnNamesUnique(r.rows->columns);
     return r;
@@ -144,6 +158,12 @@ ApiReply ApiService::login(const QByteArray &body, const QString &peer)
     }
 
     const QString lookupName = asciiUpper(name.trimmed());
+    const QString address = peerAddress(peer);
+    if (const qint64 waitMs = m_throttle.waitBeforeAttempt(lookupName, address)) {
+        m_log.warning(QStringLiteral("login refused for now (too many failures): %1 from %2").arg(lookupName, peer));
+        return errorReply(429, kTooManyAttempts, QStringLiteral("Too many failed logins: try again in %1 seconds")
+                                                     .arg((waitMs + 999) / 1000));
+    }
     ResultSet rs;
     try {
         rs = findUser(lookupName);
@@ -156,6 +176,8 @@ ApiReply ApiService::login(const QByteArray &body, const QString &peer)
     }
     if (rs.rows.isEmpty()) {
         m_log.warning(QStringLiteral("login failed: user not found: %1 from %2").arg(lookupName, peer));
+        if (m_throttle.failed(lookupName, address))
+            m_log.warning(QStringLiteral("logins refused for %1 minutes: %2 from %3").arg(LoginThrottle::kLockMs / 60000).arg(lookupName, peer));
         return errorReply(401, protocol::kUserNotFound, QStringLiteral("User not found"));
     }
 
@@ -165,15 +187,25 @@ ApiReply ApiService::login(const QByteArray &body, const QString &peer)
     const QString expected = passwordDigest(name, password);
     if (stored.isEmpty() || stored != expected) {
         m_log.warning(QStringLiteral("login failed: incorrect password: %1 from %2").arg(lookupName, peer));
+        if (m_throttle.failed(lookupName, address))
+            m_log.warning(QStringLiteral("logins refused for %1 minutes: %2 from %3").arg(LoginThrottle::kLockMs / 60000).arg(lookupName, peer));
         return errorReply(401, protocol::kIncorrectPassword, QStringLiteral("Incorrect password"));
     }
 
+    m_throttle.succeeded(lookupName, address);
     ResultSet user = withoutColumn(std::move(rs), kDigestColumn);
     SessionUser su;
     const int idCol = user.columnIndex(QStringLiteral("USER_ID"));
     const int nameCol = user.columnIndex(QStringLiteral("USER_NAME"));
     su.userId = idCol >= 0 ? user.rows[0].value(idCol).toLongLong() : 0;
     su.userName = nameCol >= 0 ? user.rows[0].value(nameCol).toString().trimmed() : lookupName;
+    const int groupCol = user.columnIndex(QStringLiteral("GROUP_ID"));
+    const int regionCol = user.columnIndex(QStringLiteral("REGION_ID"));
+    su.rights = rights::UserRights::of(int(su.userId), groupCol >= 0 ? user.rows[0].value(groupCol).toInt() : 0,
+                                       regionCol >= 0 ? user.rows[0].value(regionCol).toInt() : 0);
+    su.permissions = std::make_shared<const rights::Permissions>(
+        rights::FootprintCatalogue::builtIn().permissionsFor(su.rights));
+    recordLastLogin(su);
     const QString token = m_sessions.create(su);
     m_log.info(QStringLiteral("login %1 from %2").arg(userLabel(su), peer));
 
@@ -181,6 +213,50 @@ ApiReply ApiService::login(const QByteArray &body, const QString &peer)
     answer.insert(QStringLiteral("token"), token);
     answer.insert(QStringLiteral("user"), protocol::encodeResultSet(user));
     return ApiReply{200, answer.toCborValue().toCbor()};
+}
+
+void ApiService::setStatementTimeout(qint64 ms)
+{
+    m_watchdog = ms > 0 ? std::make_unique<StatementWatchdog>(ms) : nullptr;
+}
+
+void ApiService::recordLastLogin(const SessionUser &user)
+{
+    // The server writes the last login itself: clients never write the user table.
+    try {
+        runOnPool(QString::fromLatin1(kLastLoginStatement), {makeParam(QStringLiteral("USER_ID"), user.userId)});
+    } catch (const std::exception &e) {
+        m_log.warning(QStringLiteral("login %1: the last login time was not recorded: %2")
+                          .arg(userLabel(user), QString::fromUtf8(e.what())));
+    }
+}
+
+std::optional<ApiReply> ApiService::checkRights(const SessionUser &user, const char *verb, const QString &provider,
+                                                const QString &text, const ParamList &params)
+{
+    auto firstLine = [&text] {
+        const QString t = text.trimmed();
+        const int nl = t.indexOf(u'\n');
+        return (nl < 0 ? t : t.left(nl)).left(160).trimmed();
+    };
+    std::optional<Refusal> refusal;
+    try {
+        static const rights::Permissions none;
+        refusal = authorize(text, params, user.permissions ? *user.permissions : none);
+    } catch (const std::exception &e) {
+        // Text the front end cannot read runs on no backend.
+        m_log.warning(QStringLiteral("%1 %2 by %3 failed: %4")
+                          .arg(QLatin1String(verb), provider, userLabel(user), QString::fromUtf8(e.what())));
+        return errorReply(422, protocol::kSqlError, QString::fromUtf8(e.what()));
+    }
+    if (!refusal)
+        return std::nullopt;
+    const QString missing = refusal->missing.size() > 1
+        ? QStringLiteral(" (outside the user's commands: %1)").arg(refusal->missing.join(QStringLiteral(", ")))
+        : QString();
+    m_log.warning(QStringLiteral("%1 %2 by %3 refused: %4%5; statement: %6")
+                      .arg(QLatin1String(verb), provider, userLabel(user), refusal->message, missing, firstLine()));
+    return errorReply(403, kForbidden, refusal->message);
 }
 
 ApiReply ApiService::logout(const QString &authorization)
@@ -203,7 +279,7 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
 
     protocol::Call call;
     try {
-        call = protocol::decodeCall(parseBody(body));
+        call = protocol::decodeCall(body);
     } catch (const protocol::DecodeError &e) {
         m_log.warning(QStringLiteral("call by %1: bad request: %2").arg(userLabel(*user), QString::fromUtf8(e.what())));
         return errorReply(400, protocol::kBadRequest, QString::fromUtf8(e.what()));
@@ -226,6 +302,8 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
             return errorReply(400, protocol::kBadRequest, QStringLiteral("%1: no command text").arg(call.provider));
         if (m_statements)
             m_statements->append(text);
+        if (auto refused = checkRights(*user, verb, call.provider, text, params))
+            return *refused;
     } else {
         if (!open)
             return errorReply(400, protocol::kBadRequest,
@@ -250,8 +328,7 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
         ApiReply reply;
         if (open) {
             ResultSet rs = r.rows.value_or(ResultSet());
-            if (*kind == ProviderKind::Users)
-                rs = withoutColumn(std::move(rs), kDigestColumn);
+            dropSecretColumns(rs);
             reply.body = encodeResultSet(rs);
             m_log.info(QStringLiteral("%1 %2 by %3: %4 rows, %5 ms (database %6 ms)")
                            .arg(QLatin1String(verb), call.provider, userLabel(*user))

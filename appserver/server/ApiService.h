@@ -4,12 +4,15 @@
 // Every method may be called from many request threads at once.
 
 #include "Backend.h"
+#include "LoginThrottle.h"
 #include "ServerLog.h"
 #include "Sessions.h"
+#include "StatementWatchdog.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace zvk::server {
 
@@ -31,12 +34,20 @@ public:
     ApiReply call(bool open, const QString &authorization, const QByteArray &body, const QString &peer);
 
     SessionStore &sessions() { return m_sessions; }
+    /// Statements running longer are interrupted and rolled back (0: never).
+    void setStatementTimeout(qint64 ms);
 
     static ApiReply errorReply(int status, const char *code, const QString &message);
 
 private:
     CallResult runOnPool(const QString &text, const ParamList &params);
     CallResult runSetOnPool(const QString &text, const ParamSet &set, const ParamList &shared);
+    /// Writes USER_LAST_LOGIN of the user who just logged in (a failure is logged, not fatal).
+    void recordLastLogin(const SessionUser &user);
+    /// The rights check of a client's text: nothing when it may run, else the 403 (or 422
+    /// for text that cannot be parsed) answer, logged with the statement's first line.
+    std::optional<ApiReply> checkRights(const SessionUser &user, const char *verb, const QString &provider,
+                                        const QString &text, const ParamList &params);
     /// The user row by name (trimmed, ASCII letters upper-cased) with its digest column.
     ResultSet findUser(const QString &name);
 
@@ -44,6 +55,8 @@ private:
     ServerLog &m_log;
     StatementLog *m_statements;
     SessionStore m_sessions;
+    LoginThrottle m_throttle;
+    std::unique_ptr<StatementWatchdog> m_watchdog;
 };
 
 } // namespace zvk::server

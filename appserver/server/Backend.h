@@ -41,6 +41,9 @@ public:
     virtual CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) = 0;
     /// True once the link to the database is lost; the pool then drops the connection.
     virtual bool isBroken() const { return false; }
+    /// Makes the statement running on this connection fail soon (any thread may call it; the
+    /// call's transaction is then rolled back).
+    virtual void interrupt() {}
 };
 
 class Backend {

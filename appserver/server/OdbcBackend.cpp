@@ -135,6 +135,8 @@ public:
         }
     }
 
+    void interrupt() override { SQLCancelHandle(SQL_HANDLE_DBC, m_dbc); }
+
     ~OdbcConnection() override
     {
         if (m_connected) {

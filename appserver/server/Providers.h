@@ -25,5 +25,8 @@ QString fixedStatement(ProviderKind kind);
 inline constexpr const char *kVersionStatement = "SELECT * FROM INI_STR WHERE IDS='ORVEK200_ADD_VER'";
 inline constexpr const char *kUserStatement = "SELECT * FROM USERS WHERE USER_NAME = :USER_NAME";
 inline constexpr const char *kDigestColumn = "PSWHASH";
+/// Written by the server at each login (clients never write USERS).
+inline constexpr const char *kLastLoginStatement =
+    "UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = :USER_ID";
 
 } // namespace zvk::server

@@ -28,6 +28,8 @@ QString serverUsage()
         "  --idle-timeout MINUTES   end a session after this long without a call (default 600)\n"
         "  --max-body MB            largest request body accepted (default 32)\n"
         "  --busy-timeout MS        how long a write waits for another one (default 30000)\n"
+        "  --statement-timeout S    interrupt and roll back a call running longer (default 300;\n"
+        "                           0: never)\n"
         "  --shutdown-grace S       at SIGTERM/SIGINT, running calls get S seconds before they are\n"
         "                           interrupted and rolled back (default 5)\n"
         "  --config FILE            read the settings above from an INI file ([General] name=value)\n"
@@ -91,6 +93,7 @@ bool apply(ServerOptions &o, const QString &name, const QString &value, QString 
     else if (name == u"workers") return parseInt(name, value, 0, 1024, o.workers, error);
     else if (name == u"idle-timeout") return parseInt(name, value, 1, 100000, o.idleTimeoutMinutes, error);
     else if (name == u"busy-timeout") return parseInt(name, value, 0, 3600000, o.busyTimeoutMs, error);
+    else if (name == u"statement-timeout") return parseInt(name, value, 0, 86400, o.statementTimeoutSeconds, error);
     else if (name == u"shutdown-grace") return parseInt(name, value, 0, 3600, o.shutdownGraceSeconds, error);
     else if (name == u"max-body") {
         if (!parseInt(name, value, 1, 2047, n, error))
@@ -109,7 +112,8 @@ const QStringList kValued{QStringLiteral("data"), QStringLiteral("listen"), QStr
                           QStringLiteral("log-statements"), QStringLiteral("log"), QStringLiteral("backend"),
                           QStringLiteral("odbc"), QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
                           QStringLiteral("threads"), QStringLiteral("workers"), QStringLiteral("idle-timeout"), QStringLiteral("busy-timeout"),
-                          QStringLiteral("max-body"), QStringLiteral("shutdown-grace"), QStringLiteral("config")};
+                          QStringLiteral("max-body"), QStringLiteral("shutdown-grace"), QStringLiteral("statement-timeout"),
+                          QStringLiteral("config")};
 
 } // namespace
 

@@ -24,6 +24,7 @@ struct ServerOptions {
     int idleTimeoutMinutes = 600;  ///< a session ends after this long without a call
     qint64 maxBodyBytes = 32LL * 1024 * 1024;
     int busyTimeoutMs = 30000;
+    int statementTimeoutSeconds = 300; ///< longer statements are interrupted (0: never)
     int shutdownGraceSeconds = 5;  ///< at a stop signal, running calls get this long to finish
 };
 

@@ -3,10 +3,13 @@
 // bearer token (32 random bytes from the system generator, sent as 64 hex digits) and ends
 // after a configurable idle time or at logout.  Only a hash of each token is kept.
 
+#include "Footprints.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -15,6 +18,9 @@ namespace zvk::server {
 struct SessionUser {
     qint64 userId = 0;
     QString userName;
+    rights::UserRights rights; ///< from the user row at login
+    /// What the session's statements may touch (computed once at login).
+    std::shared_ptr<const rights::Permissions> permissions;
 };
 
 class SessionStore {

@@ -65,6 +65,8 @@ public:
         std::lock_guard lock(m_live->mutex);
         m_live->handles.insert(m_db);
     }
+    void interrupt() override { sqlite3_interrupt(m_db); }
+
     ~SqliteConnection() override
     {
         {

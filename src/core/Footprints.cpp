@@ -56,6 +56,30 @@ bool parseConditions(const QString &text, unsigned *mask)
     return *mask != 0;
 }
 
+/// Words separated by blanks or commas; a [bracketed name] may hold blanks.
+QStringList splitWords(const QString &line)
+{
+    QStringList out;
+    QString cur;
+    bool inBracket = false;
+    for (const QChar c : line) {
+        if (c == u'[')
+            inBracket = true;
+        else if (c == u']')
+            inBracket = false;
+        if (!inBracket && (c.isSpace() || c == u',')) {
+            if (!cur.isEmpty())
+                out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
 } // namespace
 
 QString operationName(Operation op)
@@ -106,8 +130,7 @@ QString objectKeyOfText(const QString &dotted)
 FootprintCatalogue FootprintCatalogue::parse(const QList<FootprintSource> &sources)
 {
     FootprintCatalogue cat;
-    static const QRegularExpression blanks(QStringLiteral("[\\s,]+"));
-    static const QRegularExpression nameRx(QStringLiteral("^[A-Za-z0-9_\\[\\]\\.#]+$"));
+    static const QRegularExpression nameRx(QStringLiteral("^([A-Za-z0-9_#]+|\\[[^\\]]+\\])?(\\.([A-Za-z0-9_#]+|\\[[^\\]]+\\])?)*$"));
     for (const FootprintSource &src : sources) {
         QString section;
         bool sectionOk = false;
@@ -138,7 +161,7 @@ FootprintCatalogue FootprintCatalogue::parse(const QList<FootprintSource> &sourc
                     cat.m_order << section;
                 continue;
             }
-            QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+            QStringList words = splitWords(line);
             Operation op;
             if (!parseOperation(words.first(), &op)) {
                 error(QStringLiteral("unknown operation '%1' (read, insert, update, delete, exec)").arg(words.first()));

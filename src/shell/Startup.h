@@ -10,8 +10,6 @@ namespace zvk::shell {
 inline const QString kClientVersion = QStringLiteral("20190317-1");
 inline const QString kApplicationTitle = QStringLiteral("Zvk დამატება");
 inline const QString kVersionQuery = QStringLiteral("SELECT * FROM INI_STR WHERE IDS='ORVEK200_ADD_VER'");
-inline const QString kLastLoginStatement =
-    QStringLiteral("UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = ");
 
 /// Options of one run: --config FILE, --server URL.
 struct StartOptions {

@@ -2,6 +2,7 @@
 #include "ui_utClientMain.h"
 
 #include "AppConfig.h"
+#include "Relogin.h"
 #include "AppContext.h"
 #include "ClientDataSet.h"
 #include "Commands.h"
@@ -189,6 +190,8 @@ bool TfrClientMain::FormCreate()
     AppConfig::setCurrent(config);
     ServerConnection &conn = ServerConnection::instance();
     conn.setBaseUrl(m_options.serverUrl.isEmpty() ? config.serverUrl() : QUrl(m_options.serverUrl));
+    conn.client().setTimeout(config.callTimeoutMs());
+    conn.client().setLongTimeout(config.longCallTimeoutMs());
 
     // 2. Configuration: user name and Georgian keyboard layout.
     sessionForUpdate().USER_NAME = config.userName();
@@ -230,14 +233,10 @@ bool TfrClientMain::FormCreate()
             if (DialogService::exec(&prompt) != QDialog::Accepted)
                 return false;
         }
+        // From now on a call refused for an unknown session asks for the password again.
+        installRelogin(conn.client(), this);
 
-        // 8. Last login.
-        {
-            ClientDataSet cdsExec(QStringLiteral("dspExec"));
-            cdsExec.setCommandText(kLastLoginStatement + QString::number(session().USER_ID));
-            cdsExec.Execute();
-            cdsExec.Close();
-        }
+        // 8. Last login: the server records it at the login itself.
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
         return false;

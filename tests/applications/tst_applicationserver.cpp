@@ -30,6 +30,8 @@ private slots:
 private:
     ResultSet open(const QString &provider, const QString &text, const ParamList &params = {});
     qint64 exec(const QString &text, const ParamList &params = {});
+    /// Data the test needs, written straight into the databases (outside the rights check).
+    void arrange(const QString &text, const ParamList &params = {}) { m_admin->execute(QString(), text, params); }
     qint64 scalar(const QString &text, const ParamList &params = {});
     FidCheckOutcome check(const QString &fid, int recId);
     int addApplication(const QString &fid, const QList<FamilyMember> &members, int type = FirstRegistration);
@@ -38,6 +40,7 @@ private:
 
     std::unique_ptr<test::TestServer> m_server;
     std::unique_ptr<ServerClient> m_client;
+    std::unique_ptr<test::AdminDatabase> m_admin;
     test::DemoUserInfo m_user;
 };
 
@@ -61,6 +64,7 @@ void TestApplicationServer::initTestCase()
     m_user = m_server->demoUser([](const test::DemoUserInfo &u) { return u.region > 0 && u.region <= 13; });
     QVERIFY(m_user.id != 0);
     m_client = m_server->loggedInClient(m_user);
+    m_admin = m_server->adminDatabase();
 }
 
 ResultSet TestApplicationServer::open(const QString &provider, const QString &text, const ParamList &params)
@@ -75,7 +79,7 @@ qint64 TestApplicationServer::exec(const QString &text, const ParamList &params)
 
 qint64 TestApplicationServer::scalar(const QString &text, const ParamList &params)
 {
-    const ResultSet rs = open(QStringLiteral("dspExec"), text, params);
+    const ResultSet rs = m_admin->open(QString(), text, params); // checks read behind the server's back
     return rs.rows.isEmpty() ? -1 : rs.rows.first().value(0).toLongLong();
 }
 
@@ -137,17 +141,17 @@ void TestApplicationServer::fidCheckOutcomes()
     QCOMPARE(check(QStringLiteral("555000000002"), open1), FidCheckOutcome::FirstOnly);
 
     // an archived first registration: repeated assessment (or cancellation)
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900001, 0, '555000000003', 0, 1)"));
+    arrange(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900001, 0, '555000000003', 0, 1)"));
     QCOMPARE(check(QStringLiteral("555000000003"), -1), FidCheckOutcome::RepeatOrCancel);
 
     // an archived cancellation that was acted upon: the registration is cancelled
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900002, 0, '555000000004', 0, 1)"));
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900003, 1, '555000000004', 0, 1)"));
+    arrange(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900002, 0, '555000000004', 0, 1)"));
+    arrange(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER) VALUES (900003, 1, '555000000004', 0, 1)"));
     QCOMPARE(check(QStringLiteral("555000000004"), -1), FidCheckOutcome::Cancelled);
 
     // a form 3 cancels too, and is tested before the open application
     addApplication(QStringLiteral("555000000005"), {member(QStringLiteral("01001000002"), QStringLiteral("ნინო"))});
-    exec(QStringLiteral("INSERT INTO FORM_3 (FID) VALUES ('555000000005')"));
+    arrange(QStringLiteral("INSERT INTO FORM_3 (FID) VALUES ('555000000005')"));
     QCOMPARE(check(QStringLiteral("555000000005"), -1), FidCheckOutcome::Cancelled);
 }
 
@@ -245,7 +249,7 @@ void TestApplicationServer::registerFilters()
     const QString pid = QStringLiteral("98000000017");
     const int a = addApplication(QStringLiteral("555000000020"), {member(pid, QStringLiteral("ირაკლი"))});
     const int b = addApplication(QStringLiteral("555000000021"), {member(pid, QStringLiteral("ირაკლი"))});
-    exec(QStringLiteral("UPDATE APPLICATIONS_V3 SET REGION_ID = 11 WHERE REC_ID = :REC_ID"),
+    arrange(QStringLiteral("UPDATE APPLICATIONS_V3 SET REGION_ID = 11 WHERE REC_ID = :REC_ID"),
          {Param{QStringLiteral("REC_ID"), ValueType::Int, qint64(b)}});
     const QDate today = QDate::currentDate();
     auto ids = [&](const RegisterFilter &f) {
@@ -275,11 +279,11 @@ void TestApplicationServer::declarationsPidFilterMatchesOwnMembers()
     const QString pid = QStringLiteral("98000000018");
     // declaration 800001 lists the person; declaration 800002 does not, but an application
     // whose number is 800002 does
-    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (800001, '555000000030', 1, :O)"), {p("O", m_user.id)});
-    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (800002, '555000000031', 1, :O)"), {p("O", m_user.id)});
-    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800001, 1, :PID)"), {p("PID", pid)});
-    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800002, 1, '01001000001')"));
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800002, 1, :PID)"), {p("PID", pid)});
+    arrange(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (800001, '555000000030', 1, :O)"), {p("O", m_user.id)});
+    arrange(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (800002, '555000000031', 1, :O)"), {p("O", m_user.id)});
+    arrange(QStringLiteral("INSERT INTO DECLARATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800001, 1, :PID)"), {p("PID", pid)});
+    arrange(QStringLiteral("INSERT INTO DECLARATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800002, 1, '01001000001')"));
+    arrange(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID) VALUES (800002, 1, :PID)"), {p("PID", pid)});
     const QDate today = QDate::currentDate();
     const RegisterQuery q = buildRegisterQuery(RegisterKind::Declarations,
                                                {kEmptyFid, pid, QStringLiteral(" (-1) "), today.addDays(-1), today.addDays(1)}, today);
@@ -313,7 +317,7 @@ void TestApplicationServer::scoreImportRenamedColumnAndBatches()
                    Column{QStringLiteral("CUT DATE"), ValueType::Date}};
     for (int i = 1; i <= 450; ++i)
         src.rows.append({QStringLiteral("7770000%1").arg(i, 5, 10, QLatin1Char('0')), 1000.0 + i, QDate(2024, 1, 31)});
-    exec(QStringLiteral("INSERT INTO FAMILY_DATA (FID, FAMILY_SCORE) VALUES ('777000000007', 99999)"));
+    arrange(QStringLiteral("INSERT INTO FAMILY_DATA (FID, FAMILY_SCORE) VALUES ('777000000007', 99999)"));
     int calls = 0;
     ScoreImporter imp([&](const QString &text, const ParamList &params) { ++calls; exec(text, params); }, 200);
     QStringList log;
@@ -329,7 +333,7 @@ void TestApplicationServer::scoreImportRenamedColumnAndBatches()
 
 void TestApplicationServer::scoreImportExtraColumnAndEmptySource()
 {
-    exec(QStringLiteral("INSERT INTO CONTROL_FIDS (FID) VALUES ('111111111111')"));
+    arrange(QStringLiteral("INSERT INTO CONTROL_FIDS (FID) VALUES ('111111111111')"));
     outside::OutsideTable extra;
     extra.columns = {Column{QStringLiteral("FID"), ValueType::Text}, Column{QStringLiteral("NOTE"), ValueType::Text}};
     extra.rows.append({QStringLiteral("222222222222"), QStringLiteral("x")});
@@ -339,14 +343,14 @@ void TestApplicationServer::scoreImportExtraColumnAndEmptySource()
 
     outside::OutsideTable empty;
     empty.columns = {Column{QStringLiteral("FID"), ValueType::Text}};
-    exec(QStringLiteral("INSERT INTO CONTROL_FIDS_BAD (FID) VALUES ('111111111111')"));
+    arrange(QStringLiteral("INSERT INTO CONTROL_FIDS_BAD (FID) VALUES ('111111111111')"));
     QCOMPARE(imp.run(scoreStep(QStringLiteral("btBadFids")), &empty), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CONTROL_FIDS_BAD")), 0);
 }
 
 void TestApplicationServer::recalculateAndAllowanceRegister()
 {
-    exec(QStringLiteral("INSERT INTO FAMILY_DATA (FID, REGION_ID, FAMILY_SCORE) VALUES ('777100000001', 4, 80000)"));
+    arrange(QStringLiteral("INSERT INTO FAMILY_DATA (FID, REGION_ID, FAMILY_SCORE) VALUES ('777100000001', 4, 80000)"));
     auto source = [](double score) {
         outside::OutsideTable t;
         t.columns = {Column{QStringLiteral("FID"), ValueType::Text}, Column{QStringLiteral("SCORE"), ValueType::Float},

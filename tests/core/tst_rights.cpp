@@ -83,7 +83,7 @@ private slots:
             "[acDisables]\n"
             "read  SOCIALS_PRN_WITHOUT_PRC, USERS\n"
             "delete SOCIALS_PRN_WITHOUT_PRC  when supervisor | power\n"
-            "exec  ORVEK2005_BANK.SP_X\n"
+            "exec  ORVEK2005_BANK.SP_X, [dbo].[SP WITH BLANK]\n"
             "[acNoSuchCommand]\n"
             "read X\n"
             "[acDeletes]\n"
@@ -97,6 +97,7 @@ private slots:
         QVERIFY(worker.allows(Operation::Read, QStringLiteral("INI_STR")));
         QVERIFY(worker.allows(Operation::Read, QStringLiteral("SOCIALS_PRN_WITHOUT_PRC")));
         QVERIFY(worker.allows(Operation::Exec, QStringLiteral("ORVEK2005_BANK.SP_X")));
+        QVERIFY(worker.allows(Operation::Exec, QStringLiteral("SP WITH BLANK")));
         QVERIFY(!worker.allows(Operation::Delete, QStringLiteral("SOCIALS_PRN_WITHOUT_PRC")));
         QVERIFY(!worker.allows(Operation::Read, QStringLiteral("X")));
         QVERIFY(cat.permissionsFor(UserRights::of(12, 4, 4)).allows(Operation::Delete, QStringLiteral("SOCIALS_PRN_WITHOUT_PRC")));

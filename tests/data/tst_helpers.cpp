@@ -35,7 +35,7 @@ private slots:
 
 private:
     std::unique_ptr<test::TestServer> m_server;
-    std::unique_ptr<ServerClient> m_admin;
+    std::unique_ptr<test::AdminDatabase> m_admin;
 };
 
 void TestHelpers::initTestCase()
@@ -54,7 +54,7 @@ void TestHelpers::initTestCase()
     s.fillFromUserRow(r.user);
     setSession(s);
     QCOMPARE(session().USER_ID, user.id);
-    m_admin = m_server->loggedInClient(user);
+    m_admin = m_server->adminDatabase();
 }
 
 

@@ -31,7 +31,7 @@ public:
         s.computeDerivedFlags();
         setSession(s);
         if (!admin)
-            admin = server.loggedInClient(user);
+            admin = server.adminDatabase();
         return true;
     }
 
@@ -58,7 +58,7 @@ public:
     }
 
     TestServer server;
-    std::unique_ptr<ServerClient> admin;
+    std::unique_ptr<AdminDatabase> admin;
 };
 
 } // namespace zvk::test

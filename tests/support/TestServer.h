@@ -2,6 +2,7 @@
 // Starts the real application server (zvk-appserver) on a free loopback port with a fresh
 // temporary data folder, for tests.  The server is stopped when the object goes away.
 
+#include "AdminDatabase.h"
 #include "ServerClient.h"
 
 #include <QProcess>
@@ -40,6 +41,8 @@ public:
     }
     /// A client logged in as the given demo user (throws ServerError on failure).
     std::unique_ptr<ServerClient> loggedInClient(const DemoUserInfo &user) const;
+    /// The server's databases opened directly, outside its rights check (arranging data).
+    std::unique_ptr<AdminDatabase> adminDatabase() const { return std::make_unique<AdminDatabase>(dataDir()); }
     /// Path of the statement log when started with logStatements.
     QString statementLogPath() const { return m_dir.filePath(QStringLiteral("statements.log")); }
 

@@ -1,0 +1,360 @@
+#include "Authorizer.h"
+
+#include "Engine.h"
+#include "Lexer.h"
+#include "Parser.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace zvk::server {
+
+using namespace tsql::ast;
+using rights::Operation;
+
+namespace {
+
+const QString kUsers = QStringLiteral("USERS");
+const QString kExecStr = QStringLiteral("SP_EXEC_STR");
+constexpr int kMaxNesting = 8;
+
+/// Words that begin a statement changing the database's structure or its rights.
+const QSet<QString> &ddlWords()
+{
+    static const QSet<QString> words = {
+        u"CREATE"_qs, u"ALTER"_qs, u"DROP"_qs, u"TRUNCATE"_qs, u"GRANT"_qs, u"REVOKE"_qs,
+        u"DENY"_qs, u"BACKUP"_qs, u"RESTORE"_qs, u"DBCC"_qs, u"SHUTDOWN"_qs, u"RECONFIGURE"_qs,
+        u"BULK"_qs, u"ATTACH"_qs, u"DETACH"_qs, u"PRAGMA"_qs, u"VACUUM"_qs,
+    };
+    return words;
+}
+
+struct Use {
+    Operation op;
+    QString key;
+};
+
+class RefusedError {
+public:
+    Refusal refusal;
+};
+
+[[noreturn]] void refuse(const QString &op, const QString &object, const QString &why)
+{
+    throw RefusedError{Refusal{op, object, QStringLiteral("%1 %2: %3").arg(op, object, why)}};
+}
+
+QString bareName(QString s)
+{
+    if (s.startsWith(u'[') && s.endsWith(u']'))
+        s = s.mid(1, s.size() - 2);
+    return s.toUpper();
+}
+
+QString keyOf(const QStringList &name)
+{
+    // Table references arrive padded to [db, schema, table]; procedure names are as written.
+    const int n = int(name.size());
+    const QString table = n >= 1 ? name[n - 1] : QString();
+    const QString schema = n >= 2 ? name[n - 2] : QString();
+    const QString db = n >= 3 ? name[n - 3] : QString();
+    return rights::objectKey(db, schema, table);
+}
+
+class Walker {
+public:
+    Walker(const ParamList &params) : m_params(params) {}
+
+    std::vector<Use> uses;
+
+    void batch(const QString &text, int depth)
+    {
+        if (depth > kMaxNesting)
+            refuse(QStringLiteral("exec"), kExecStr, QStringLiteral("batch texts nested too deeply"));
+        refuseDdl(text);
+        const auto statements = tsql::parseBatch(text);
+        QHash<QString, std::optional<QString>> vars; // each batch has its own variables
+        std::swap(vars, m_vars);
+        for (const auto &st : statements)
+            statement(*st, depth);
+        std::swap(vars, m_vars);
+    }
+
+private:
+    const ParamList &m_params;
+    QHash<QString, std::optional<QString>> m_vars;
+
+    static void refuseDdl(const QString &text)
+    {
+        std::vector<tsql::Token> tokens;
+        try {
+            tokens = tsql::tokenize(text);
+        } catch (const tsql::Error &) {
+            return; // the parser reports it
+        }
+        for (const auto &t : tokens)
+            if (t.type == tsql::TokenType::Word && ddlWords().contains(t.upper))
+                refuse(QStringLiteral("ddl"), t.upper, QStringLiteral("changes to the database's structure or rights are not allowed"));
+    }
+
+    void use(Operation op, const QString &key) { uses.push_back(Use{op, key}); }
+
+    void statement(const Statement &st, int depth)
+    {
+        switch (st.kind) {
+        case Statement::Kind::Select:
+            select(*st.select, true);
+            // SELECT @v = ... leaves variables unknown.
+            for (const auto &core : st.select->cores)
+                for (const auto &item : core.items)
+                    if (!item.assignVar.isEmpty())
+                        m_vars[item.assignVar.toUpper()] = std::nullopt;
+            break;
+        case Statement::Kind::Insert:
+            write(Operation::Insert, st.target, {});
+            for (const auto &row : st.values)
+                for (const auto &e : row)
+                    expr(e.get());
+            if (st.select)
+                select(*st.select, false);
+            break;
+        case Statement::Kind::Update:
+        case Statement::Kind::Delete: {
+            const Operation op = st.kind == Statement::Kind::Update ? Operation::Update : Operation::Delete;
+            const Join *targetJoin = write(op, st.target, st.from);
+            for (const auto &a : st.sets)
+                expr(a.value.get());
+            for (const Join &j : st.from) {
+                if (&j != targetJoin)
+                    tableRef(j.table);
+                expr(j.on.get());
+            }
+            expr(st.where.get());
+            break;
+        }
+        case Statement::Kind::Declare:
+        case Statement::Kind::SetVar:
+            for (const VarDecl &d : st.decls) {
+                expr(d.init.get());
+                m_vars[d.name.toUpper()] = d.init ? text(d.init.get()) : std::optional<QString>();
+            }
+            break;
+        case Statement::Kind::Exec:
+            exec(st, depth);
+            break;
+        case Statement::Kind::NoOp:
+            break;
+        }
+    }
+
+    /// Records the write; answers the FROM entry that names the target (UPDATE A ... FROM T A).
+    const Join *write(Operation op, const TableRef &target, const std::vector<Join> &from)
+    {
+        QString key = keyOf(target.name);
+        const Join *targetJoin = nullptr;
+        const QString single = target.name.isEmpty() ? QString() : bareName(target.name.last());
+        const bool qualified = target.name.size() >= 2 && !target.name[target.name.size() - 2].isEmpty();
+        for (const Join &j : from) {
+            if (!qualified && !j.table.alias.isEmpty() && bareName(j.table.alias) == single) {
+                targetJoin = &j;
+                if (j.table.derived)
+                    refuse(rights::operationName(op), single, QStringLiteral("a derived table cannot be written"));
+                key = keyOf(j.table.name);
+                break;
+            }
+        }
+        if (!targetJoin)
+            for (const Join &j : from)
+                if (!j.table.derived && j.table.alias.isEmpty() && keyOf(j.table.name) == key) {
+                    targetJoin = &j;
+                    break;
+                }
+        if (key == kUsers)
+            refuse(rights::operationName(op), key, QStringLiteral("the user table is not written by clients"));
+        use(op, key);
+        return targetJoin;
+    }
+
+    void exec(const Statement &st, int depth)
+    {
+        const QString key = keyOf(st.procName);
+        if (key == kExecStr) {
+            if (st.args.size() != 1)
+                refuse(QStringLiteral("exec"), kExecStr, QStringLiteral("expects one argument, the text to run"));
+            const std::optional<QString> inner = text(st.args[0].get());
+            if (!inner)
+                refuse(QStringLiteral("exec"), kExecStr,
+                       QStringLiteral("its text must be a literal, a parameter or a variable built in the batch"));
+            batch(*inner, depth + 1);
+            return;
+        }
+        use(Operation::Exec, key);
+        for (const auto &a : st.args)
+            expr(a.get());
+    }
+
+    /// The text value of an expression when the batch fixes it before it runs.
+    std::optional<QString> text(const Expr *e) const
+    {
+        if (!e)
+            return std::nullopt;
+        switch (e->kind) {
+        case Expr::Kind::String:
+        case Expr::Kind::Integer:
+        case Expr::Kind::Decimal:
+        case Expr::Kind::Float:
+            return e->text;
+        case Expr::Kind::Param: {
+            const QString name = bareName(e->text);
+            for (const Param &p : m_params)
+                if (bareName(p.name) == name)
+                    return isNullValue(p.value) ? std::nullopt : std::optional<QString>(p.value.toString());
+            return std::nullopt;
+        }
+        case Expr::Kind::Variable:
+            return m_vars.value(e->text.toUpper(), std::nullopt);
+        case Expr::Kind::Binary:
+            if (e->text == u"+" && e->args.size() == 2) {
+                const auto a = text(e->args[0].get());
+                const auto b = text(e->args[1].get());
+                if (a && b)
+                    return *a + *b;
+            }
+            return std::nullopt;
+        case Expr::Kind::Convert:
+        case Expr::Kind::Collate:
+            return e->args.empty() ? std::nullopt : text(e->args[0].get());
+        default:
+            return std::nullopt;
+        }
+    }
+
+    void select(const Select &s, bool rowsToClient, bool insideExists = false)
+    {
+        // A star over USERS may stand only where the rows go to the client unchanged (the
+        // server drops the digest column by name there) or where no row leaves (EXISTS).
+        const bool starOk = insideExists || (rowsToClient && s.cores.size() == 1);
+        for (const SelectCore &core : s.cores) {
+            for (const Join &j : core.from) {
+                tableRef(j.table);
+                expr(j.on.get());
+            }
+            expr(core.top.get());
+            for (const SelectItem &item : core.items) {
+                if (item.expr && item.expr->kind == Expr::Kind::Star) {
+                    if (!starOk && (!item.assignVar.isEmpty() || starCoversUsers(*item.expr, core)))
+                        refuse(QStringLiteral("read"), kUsers + QStringLiteral(".*"),
+                               QStringLiteral("the user table's columns may only be selected by name here"));
+                    continue;
+                }
+                expr(item.expr.get());
+            }
+            expr(core.where.get());
+            for (const auto &g : core.groupBy)
+                expr(g.get());
+            expr(core.having.get());
+        }
+        for (const OrderItem &o : s.orderBy)
+            expr(o.expr.get());
+    }
+
+    static bool starCoversUsers(const Expr &star, const SelectCore &core)
+    {
+        const QString qualifier = star.parts.isEmpty() ? QString() : bareName(star.parts.last());
+        for (const Join &j : core.from) {
+            if (j.table.derived)
+                continue; // its own star was checked where it stands
+            const bool named = qualifier.isEmpty()
+                || (j.table.alias.isEmpty() ? bareName(j.table.name.last()) == qualifier
+                                            : bareName(j.table.alias) == qualifier);
+            if (named && keyOf(j.table.name) == kUsers)
+                return true;
+        }
+        return false;
+    }
+
+    void tableRef(const TableRef &t)
+    {
+        if (t.derived) {
+            select(*t.derived, false);
+            return;
+        }
+        use(Operation::Read, keyOf(t.name));
+    }
+
+    void expr(const Expr *e)
+    {
+        if (!e)
+            return;
+        if (e->kind == Expr::Kind::Column && !e->parts.isEmpty()) {
+            const QString column = bareName(e->parts.last());
+            if (secretColumns().contains(column))
+                refuse(QStringLiteral("read"), column, QStringLiteral("a secret column is never returned"));
+        }
+        for (const auto &a : e->args)
+            expr(a.get());
+        if (e->select)
+            select(*e->select, false, e->kind == Expr::Kind::Exists);
+    }
+};
+
+} // namespace
+
+const QStringList &secretColumns()
+{
+    static const QStringList cols = {QStringLiteral("PSWHASH")};
+    return cols;
+}
+
+QStringList footprintOf(const QString &text, const ParamList &params)
+{
+    Walker w(params);
+    try {
+        w.batch(text, 0);
+    } catch (const RefusedError &r) {
+        return {QStringLiteral("refused: ") + r.refusal.message};
+    }
+    QStringList out;
+    for (const Use &u : w.uses) {
+        const QString line = rights::operationName(u.op) + u' ' + u.key;
+        if (!out.contains(line))
+            out << line;
+    }
+    return out;
+}
+
+std::optional<Refusal> authorize(const QString &text, const ParamList &params, const rights::Permissions &permissions)
+{
+    Walker w(params);
+    try {
+        w.batch(text, 0);
+    } catch (const RefusedError &r) {
+        return r.refusal;
+    }
+    std::optional<Refusal> refusal;
+    for (const Use &u : w.uses) {
+        if (permissions.allows(u.op, u.key))
+            continue;
+        const QString op = rights::operationName(u.op);
+        if (!refusal)
+            refusal = Refusal{op, u.key, QStringLiteral("%1 %2: not allowed for this user").arg(op, u.key), {}};
+        const QString line = op + u' ' + u.key;
+        if (!refusal->missing.contains(line))
+            refusal->missing << line;
+    }
+    return refusal;
+}
+
+void dropSecretColumns(ResultSet &rs)
+{
+    for (int c = int(rs.columns.size()) - 1; c >= 0; --c) {
+        if (!secretColumns().contains(rs.columns[c].name.toUpper()))
+            continue;
+        rs.columns.removeAt(c);
+        for (auto &row : rs.rows)
+            if (c < row.size())
+                row.removeAt(c);
+    }
+}
+
+} // namespace zvk::server
