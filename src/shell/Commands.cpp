@@ -34,6 +34,8 @@
 #include "utMotitorForGen.h"
 #include "utListPrintMonitors.h"
 #include "utVurtControlFID.h"
+#include "utInfo.h"
+#include "utAppInfo.h"
 #include "utReportChangedTranses.h"
 #include "utReportDevnMoney.h"
 #include "utReportStopedPersons.h"
@@ -177,6 +179,8 @@ static QHash<QString, WindowFactory> &factoryTable()
         {"acMonitorsForGen", modal<bank::TfrMonitorForGen>},
         {"acListPrintMonitors", child<bank::TfrListPrintMonitors>},
         {"acVurtControlFIDs", child<bank::TfrListVurtControlFID>},
+        {"acInfo", child<familyinfo::TfrInfo>},
+        {"acAppInfo", child<familyinfo::TfrAppInfo>},
         {"acReportChangedTranses", modal<TfrReportChangedTranses>},
         {"acReportDevnMoney", modal<TfrReportDevnMoney>},
         {"acReportStopedPersons", modal<TfrReportStopedPersons>},
