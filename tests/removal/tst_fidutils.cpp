@@ -4,6 +4,7 @@
 // rules.
 
 #include "AppContext.h"
+#include "Commands.h"
 #include "ClientDataSet.h"
 #include "GeoText.h"
 #include "RemovalLogic.h"
@@ -327,6 +328,35 @@ private slots:
         QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("ბრძანება N 5's"));
         QCOMPARE(rs.rows[0][2].toDateTime().date(), QDate(2027, 2, 1));
         QVERIFY(w.isVisible()); // stays open for the next family
+    }
+
+    // The main menu's commands open these windows (their rights are the shell's).
+    void commandsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("Utils") << "acFIDUtils" << "zvk::TfrFidUtils" << true;
+        QTest::newRow("Utils for All") << "acUtilsForAll" << "zvk::TfrFidUtilsForAll" << true;
+        QTest::newRow("accrual date") << "acChangeAccrDate" << "zvk::TfrChangeAccrDate" << true;
+        QTest::newRow("applications to delete") << "acListApp2ForDeletes" << "zvk::TfrListApp2ForDeletes" << false;
+        QTest::newRow("FIDs to delete") << "acListChasadziriFIDebi" << "zvk::TfrListChasadziriFIDebi" << false;
+        QTest::newRow("control data") << "acListDataForControl" << "zvk::TfrListDataForControl" << false;
+    }
+    void commandsOpenTheirWindows()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        QFETCH(bool, modal);
+        const shell::WindowFactory factory = shell::windowFactories().value(action);
+        QVERIFY(factory);
+        QString opened;
+        if (modal)
+            DialogService::pushDialogHandler([&](QDialog *d) { opened = QString::fromLatin1(d->metaObject()->className()); });
+        std::unique_ptr<QWidget> w(factory(nullptr));
+        if (!modal)
+            opened = QString::fromLatin1(w->metaObject()->className());
+        QCOMPARE(opened, window);
     }
 
 private:
