@@ -89,6 +89,14 @@ QColor cellColour(TfrListForm &list, int row, const QString &field)
     return list.dsListFilteredData->data(i, Qt::BackgroundRole).value<QColor>();
 }
 
+/// With ZVK_SCREENSHOT_DIR set, writes the window's picture there (documentation pictures).
+void screenshotIfAsked(QWidget &w, const QString &fileName)
+{
+    const QString dir = qEnvironmentVariable("ZVK_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(w.grab().save(dir + QLatin1Char('/') + fileName));
+}
+
 void showActive(QWidget *w)
 {
     w->show();
@@ -369,6 +377,7 @@ private slots:
         ed.edSACode()->setText(kAgentCode);
         ed.edSACodeExit();
         QVERIFY(comboSelectId(ed.cbSAgent(), kAgentId));
+        screenshotIfAsked(ed, QStringLiteral("screenshot-monitoring-result.png"));
 
         ed.btNext()->click();
         QVERIFY(rawShown().isEmpty());
@@ -525,6 +534,8 @@ private slots:
         QVERIFY(!cellColour(list, rowsOf(QStringLiteral("9702")).first(), QStringLiteral("FULL_NAME")).isValid());
 
         // The code filter.
+        list.resize(1100, 500);
+        screenshotIfAsked(list, QStringLiteral("screenshot-social-agents.png"));
         list.edFID1()->setText(QStringLiteral("9705"));
         list.btFindClick();
         QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
