@@ -293,6 +293,9 @@ QList<QPair<QString, QString>> documentedFamilies()
         {QStringLiteral("100000000004"), QStringLiteral("bank information: correction larger than the month's money (negative transfer, debt out); monitor row taken into another generation (not listed)")},
         {QStringLiteral("100000000005"), QStringLiteral("benefit-level bank: a month not yet transferred and one of this month (summed: 390), older months; a manual correction row (light green), older rows grey; automatic withholding 20 % capped at 15")},
         {QStringLiteral("100000000001"), QStringLiteral("monitors: a second monitor row in a printed group four months old (the results editor updates the latest row); code 9990 belongs to a monitor whose contract ended")},
+        {QStringLiteral("100000000001"), QStringLiteral("field work: today's monitoring result, written act and visit form, open (to authorise or correct)")},
+        {QStringLiteral("100000000002"), QStringLiteral("field work: today's monitoring result, written act and visit form, authorised (silver)")},
+        {QStringLiteral("100000000003"), QStringLiteral("field work: one member (01001000011) to record a result or a written act for; agents 0901 (two running contracts), 0902 (contract ended), 0903 (local name differs), 0904 (no local row yet)")},
     };
 }
 
