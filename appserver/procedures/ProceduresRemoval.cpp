@@ -78,6 +78,7 @@ namespace zvk::procedures {
 namespace {
 
 using tsql::ProcContext;
+using tsql::Procedure;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -190,31 +191,15 @@ void restoreLatest(ProcContext &ctx, const QString &fid, const QString &history,
     ctx.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(history), {rowid});
 }
 
-std::optional<ResultSet> restoreApplication(ProcContext &ctx, const QList<QVariant> &args)
+/// A restore utility of one kind of application: history table, target table, what it is.
+Procedure restoreApplication(const QString &name, const QString &history, const QString &target, const QString &what)
 {
-    const QString fid = fidArg(args, 0);
-    restoreLatest(ctx, fid, QStringLiteral("FAMILY_APPLICATIONS_HISTORY"), QStringLiteral("FAMILY_APPLICATIONS"),
-                  QStringLiteral("application V1"));
-    journal(ctx, fid, QStringLiteral("RESTORE_LAST_APPLICATION_FROM_HISTORY"));
-    return std::nullopt;
-}
-
-std::optional<ResultSet> restoreApplication2(ProcContext &ctx, const QList<QVariant> &args)
-{
-    const QString fid = fidArg(args, 0);
-    restoreLatest(ctx, fid, QStringLiteral("APPLICATIONS2_HISTORY"), QStringLiteral("APPLICATIONS2_ARC"),
-                  QStringLiteral("application V2"));
-    journal(ctx, fid, QStringLiteral("RESTORE_LAST_APPLICATION2_FROM_HISTORY"));
-    return std::nullopt;
-}
-
-std::optional<ResultSet> restoreApplicationV3(ProcContext &ctx, const QList<QVariant> &args)
-{
-    const QString fid = fidArg(args, 0);
-    restoreLatest(ctx, fid, QStringLiteral("APPLICATIONS_V3_HISTORY"), QStringLiteral("APPLICATIONS_V3_ARC"),
-                  QStringLiteral("application V3"));
-    journal(ctx, fid, QStringLiteral("RESTORE_LAST_APPLICATION_V3_FROM_HISTORY"));
-    return std::nullopt;
+    return [=](ProcContext &ctx, const QList<QVariant> &args) -> std::optional<ResultSet> {
+        const QString fid = fidArg(args, 0);
+        restoreLatest(ctx, fid, history, target, what);
+        journal(ctx, fid, name);
+        return std::nullopt;
+    };
 }
 
 std::optional<ResultSet> restoreDeclaration(ProcContext &ctx, const QList<QVariant> &args)
@@ -483,9 +468,18 @@ std::optional<ResultSet> deleteFidsForDeleteAll(ProcContext &ctx, const QList<QV
 
 void registerRemoval(tsql::ProcedureRegistry &registry)
 {
-    registry.add(QStringLiteral("RESTORE_LAST_APPLICATION_FROM_HISTORY"), restoreApplication);
-    registry.add(QStringLiteral("RESTORE_LAST_APPLICATION2_FROM_HISTORY"), restoreApplication2);
-    registry.add(QStringLiteral("RESTORE_LAST_APPLICATION_V3_FROM_HISTORY"), restoreApplicationV3);
+    const struct {
+        const char *name, *history, *target, *what;
+    } restores[] = {
+        {"RESTORE_LAST_APPLICATION_FROM_HISTORY", "FAMILY_APPLICATIONS_HISTORY", "FAMILY_APPLICATIONS", "application V1"},
+        {"RESTORE_LAST_APPLICATION2_FROM_HISTORY", "APPLICATIONS2_HISTORY", "APPLICATIONS2_ARC", "application V2"},
+        {"RESTORE_LAST_APPLICATION_V3_FROM_HISTORY", "APPLICATIONS_V3_HISTORY", "APPLICATIONS_V3_ARC", "application V3"},
+    };
+    for (const auto &r : restores) {
+        const QString name = QString::fromLatin1(r.name);
+        registry.add(name, restoreApplication(name, QString::fromLatin1(r.history), QString::fromLatin1(r.target),
+                                              QString::fromLatin1(r.what)));
+    }
     registry.add(QStringLiteral("RESTORE_LAST_DECLARATIONN_FROM_HISTORY_REST_DOC_DOC"), restoreDeclaration);
     registry.add(QStringLiteral("CALCULATE_FAMILY"), [](ProcContext &c, const QList<QVariant> &a) {
         return calculate(c, a, true, false, QStringLiteral("CALCULATE_FAMILY"));

@@ -54,4 +54,21 @@ inline DemoUserInfo demoUserNamed(const ServerFixture &fx, const QString &name)
     return fx.server.demoUser([&](const DemoUserInfo &u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
+/// Logs the program in as the demo user of that name.
+inline void loginNamed(ServerFixture &fx, const QString &name)
+{
+    const DemoUserInfo u = demoUserNamed(fx, name);
+    QVERIFY2(u.id, qPrintable(name));
+    QVERIFY(fx.loginAs(u));
+}
+
+/// The start of every removal test program: scripted dialogs, the server, a privileged user.
+inline void startServer(std::unique_ptr<ServerFixture> &fx)
+{
+    DialogService::setScripted(true);
+    fx = std::make_unique<ServerFixture>();
+    QVERIFY2(fx->ok(), qPrintable(fx->error()));
+    loginNamed(*fx, QStringLiteral("POWER91"));
+}
+
 } // namespace zvk::test

@@ -69,12 +69,7 @@ class TstControlData : public QObject {
     std::unique_ptr<ServerFixture> fx;
     QTemporaryDir m_dir;
 
-    void login(const QString &name)
-    {
-        const DemoUserInfo u = demoUserNamed(*fx, name);
-        QVERIFY2(u.id, qPrintable(name));
-        QVERIFY(fx->loginAs(u));
-    }
+    void login(const QString &name) { loginNamed(*fx, name); }
     int imported() { return fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS where FID like '7770%'")).toInt(); }
 
     QString writeSource(const QString &kind, const QString &variant, int rows)
@@ -127,13 +122,7 @@ class TstControlData : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        DialogService::setScripted(true);
-        fx = std::make_unique<ServerFixture>();
-        QVERIFY2(fx->ok(), qPrintable(fx->error()));
-        login(QStringLiteral("POWER91"));
-    }
+    void initTestCase() { startServer(fx); }
 
     void init()
     {

@@ -44,21 +44,10 @@ class TstFidUtils : public QObject {
                           {makeParam(QStringLiteral("P"), proc)})
             .toLongLong();
     }
-    void login(const QString &name)
-    {
-        const DemoUserInfo u = demoUserNamed(*fx, name);
-        QVERIFY2(u.id, qPrintable(name));
-        QVERIFY(fx->loginAs(u));
-    }
+    void login(const QString &name) { loginNamed(*fx, name); }
 
 private slots:
-    void initTestCase()
-    {
-        DialogService::setScripted(true);
-        fx = std::make_unique<ServerFixture>();
-        QVERIFY2(fx->ok(), qPrintable(fx->error()));
-        login(QStringLiteral("POWER91"));
-    }
+    void initTestCase() { startServer(fx); }
 
     void init()
     {

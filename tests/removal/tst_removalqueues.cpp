@@ -64,12 +64,7 @@ class TstRemovalQueues : public QObject {
 
     std::unique_ptr<ServerFixture> fx;
 
-    void login(const QString &name)
-    {
-        const DemoUserInfo u = demoUserNamed(*fx, name);
-        QVERIFY2(u.id, qPrintable(name));
-        QVERIFY(fx->loginAs(u));
-    }
+    void login(const QString &name) { loginNamed(*fx, name); }
     ResultSet entries(const QString &table, const QString &fid)
     {
         return fx->open(QStringLiteral("select REASON, COMMENT, NEW, OWNER, OP_DATE from %1 where FID = :FID order by REC_ID").arg(table),
@@ -82,13 +77,7 @@ class TstRemovalQueues : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        DialogService::setScripted(true);
-        fx = std::make_unique<ServerFixture>();
-        QVERIFY2(fx->ok(), qPrintable(fx->error()));
-        login(QStringLiteral("POWER91"));
-    }
+    void initTestCase() { startServer(fx); }
 
     void init()
     {
