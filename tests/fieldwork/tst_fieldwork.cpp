@@ -505,6 +505,15 @@ private slots:
         QVERIFY(!cellColour(*list, row == 0 ? 1 : 0, QStringLiteral("FID")).isValid());
         // The client does not stop an authorised row from being edited or deleted.
         QVERIFY(list->btEdit()->isEnabled() && list->btDelete()->isEnabled());
+
+        // Registers that authorise only open rows (the option of the shared command).
+        list->authorise()->setOnlyOpenRows(true);
+        QVERIFY(!list->btAutorize()->isEnabled());
+        DialogService::reset();
+        QVERIFY(!list->authorise()->btAutorizeClick());
+        QVERIFY(rawShown().isEmpty());
+        list->cdsListFilteredData->setRecNo(row == 0 ? 2 : 1);
+        QVERIFY(list->btAutorize()->isEnabled());
     }
 
     // ---------------------------------------------------------------- local agent register
