@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace zvk::server;
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Everything the server creates (data folder, databases, demo users file, logs) is for
+    // its own account only: folders 0700, files 0600.
+    umask(077);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvk-appserver"));
