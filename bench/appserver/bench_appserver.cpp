@@ -321,8 +321,8 @@ int main(int argc, char **argv)
                 p99p / p50a, clients, p99p, thinkMs, p50a);
 
     const qint64 expected = qint64(1 + clients) * rounds + qint64(clients) * (rounds / 2);
-    const ResultSet count = client.open("dspExec", "select COUNT(*) as CNT from ORVEK2005_ADD_LOG where ACTION_CODE = 'BENCH'");
-    const qint64 found = count.rows.value(0).value(0).toLongLong();
+    // Counted in the database file itself, beside the server.
+    const qint64 found = direct.scalar("SELECT COUNT(*) FROM ORVEK2005_ADD_LOG WHERE ACTION_CODE = 'BENCH'");
     std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
                 failures.load());
     client.logout();

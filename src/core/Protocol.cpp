@@ -352,8 +352,136 @@ public:
         return rs;
     }
 
+    Call call()
+    {
+        Call c;
+        if (!r.isMap())
+            fail("call body must be a map");
+        r.enterContainer();
+        while (r.hasNext()) {
+            const QString key = string();
+            if (key == u"provider" && r.isString())
+                c.provider = string();
+            else if (key == u"text" && r.isString())
+                c.text = string();
+            else if (key == u"params")
+                c.params = params();
+            else if (key == u"paramSet")
+                c.paramSet = paramSet();
+            else
+                r.next();
+            check();
+        }
+        r.leaveContainer();
+        check();
+        if (c.provider.isEmpty())
+            fail("call without a provider");
+        return c;
+    }
+
 private:
     [[noreturn]] void fail(const char *what) { throw DecodeError(what); }
+    [[noreturn]] void fail(const QString &what) { throw DecodeError(what.toStdString()); }
+
+    ParamList params()
+    {
+        ParamList out;
+        if (r.isNull() || r.isUndefined()) {
+            r.next();
+            return out;
+        }
+        if (!r.isArray())
+            fail("params must be an array");
+        r.enterContainer();
+        while (r.hasNext()) {
+            if (!r.isMap())
+                fail("each param must be a map");
+            r.enterContainer();
+            Param p;
+            while (r.hasNext()) {
+                const QString key = string();
+                if (key == u"name" && r.isString())
+                    p.name = string();
+                else if (key == u"type" && r.isString())
+                    p.type = valueTypeFromName(string());
+                else if (key == u"value")
+                    p.value = value();
+                else
+                    r.next();
+                check();
+            }
+            r.leaveContainer();
+            if (p.name.isEmpty())
+                fail("param without a name");
+            out.append(std::move(p));
+        }
+        r.leaveContainer();
+        return out;
+    }
+
+    ParamSet paramSet()
+    {
+        ParamSet ps;
+        if (!r.isMap())
+            fail("paramSet must be a map");
+        bool haveNames = false, haveTypes = false, haveRows = false;
+        r.enterContainer();
+        while (r.hasNext()) {
+            const QString key = string();
+            if (key == u"names" && r.isArray()) {
+                haveNames = true;
+                r.enterContainer();
+                while (r.hasNext()) {
+                    if (!r.isString())
+                        fail("paramSet: a name must be a non-empty text");
+                    ps.names.append(string());
+                    if (ps.names.back().isEmpty())
+                        fail("paramSet: a name must be a non-empty text");
+                }
+                r.leaveContainer();
+            } else if (key == u"types" && r.isArray()) {
+                haveTypes = true;
+                r.enterContainer();
+                while (r.hasNext())
+                    ps.types.append(valueTypeFromName(r.isString() ? string() : (r.next(), QString())));
+                r.leaveContainer();
+            } else if (key == u"rows" && r.isArray()) {
+                haveRows = true;
+                if (r.isLengthKnown())
+                    ps.rows.reserve(qsizetype(r.length()));
+                r.enterContainer();
+                while (r.hasNext()) {
+                    QList<QVariant> row;
+                    if (r.isArray()) {
+                        if (r.isLengthKnown())
+                            row.reserve(qsizetype(r.length()));
+                        r.enterContainer();
+                        while (r.hasNext()) {
+                            row.append(value());
+                            check();
+                        }
+                        r.leaveContainer();
+                    } else {
+                        fail(QStringLiteral("paramSet: row %1 must be an array").arg(ps.rows.size() + 1));
+                    }
+                    ps.rows.append(std::move(row));
+                }
+                r.leaveContainer();
+            } else {
+                r.next();
+            }
+            check();
+        }
+        r.leaveContainer();
+        if (!haveNames || !haveTypes || !haveRows)
+            fail("paramSet needs the arrays names, types and rows");
+        if (ps.types.size() != ps.names.size())
+            fail("paramSet: as many types as names are needed");
+        for (qsizetype i = 0; i < ps.rows.size(); ++i)
+            if (ps.rows[i].size() != ps.names.size())
+                fail(QStringLiteral("paramSet: row %1 must be an array of %2 values").arg(i + 1).arg(ps.names.size()));
+        return ps;
+    }
 
     void check()
     {
@@ -475,7 +603,8 @@ private:
             r.next();
             const QString text = string();
             if (tag == kDateTag) {
-                const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+                // "yyyy-MM-dd" read by hand: QDate::fromString with a format is slow per value.
+                const QDate d = text.size() == 10 ? dateTimeFromText(text).date() : QDate();
                 if (!d.isValid())
                     fail("malformed date value");
                 return QVariant(d);
@@ -503,6 +632,11 @@ ResultSet decodeResultSet(const QByteArray &cbor)
 {
     cacheLocalTimeZone();
     return StreamDecoder(cbor).resultSet();
+}
+
+Call decodeCall(const QByteArray &cbor)
+{
+    return StreamDecoder(cbor).call();
 }
 
 } // namespace zvk::protocol

@@ -54,6 +54,9 @@ struct Call {
 };
 QCborMap encodeCall(const Call &call);
 Call decodeCall(const QCborValue &c);
+/// Reads a call straight from its CBOR bytes (the fast path for large parameter sets); the
+/// same result as decodeCall(fromCbor(bytes)).  Throws DecodeError on a malformed body.
+Call decodeCall(const QByteArray &cbor);
 /// The call's CBOR bytes written in one pass (same bytes as encodeCall(call).toCbor() decodes
 /// to): the fast path for a large parameter set.
 QByteArray encodeCallBytes(const Call &call);

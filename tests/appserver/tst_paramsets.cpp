@@ -143,13 +143,18 @@ void TestParamSets::sharedValuesAndWireForm()
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("000000000001"));
     QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("000000001500"));
 
-    // The one-pass encoder writes what the tree encoder describes.
-    const protocol::Call call{QStringLiteral("dspExec"), QStringLiteral("x"), shared, scoreSet({{QStringLiteral("a"), 1.5, 2, QVariant()}})};
-    const protocol::Call back = protocol::decodeCall(QCborValue::fromCbor(protocol::encodeCallBytes(call)));
-    QCOMPARE(protocol::encodeCall(back).toCborValue(), protocol::encodeCall(call).toCborValue());
-    QVERIFY(back.paramSet);
-    QCOMPARE(back.paramSet->rows[0][0].toString(), QStringLiteral("a"));
-    QVERIFY(isNullValue(back.paramSet->rows[0][3]));
+    // The one-pass encoder and decoder agree with the tree forms.
+    const protocol::Call call{QStringLiteral("dspExec"), QStringLiteral("x"), shared,
+                              scoreSet({{QStringLiteral("a"), 1.5, 2, QVariant()}, {QVariant(), QVariant(), -7, QDate(1999, 12, 31)}})};
+    const QByteArray bytes = protocol::encodeCallBytes(call);
+    for (const protocol::Call &back : {protocol::decodeCall(QCborValue::fromCbor(bytes)), protocol::decodeCall(bytes)}) {
+        QCOMPARE(protocol::encodeCall(back).toCborValue(), protocol::encodeCall(call).toCborValue());
+        QVERIFY(back.paramSet);
+        QCOMPARE(back.paramSet->rows[0][0].toString(), QStringLiteral("a"));
+        QVERIFY(isNullValue(back.paramSet->rows[0][3]));
+        QCOMPARE(back.paramSet->rows[1][3].toDate(), QDate(1999, 12, 31));
+        QCOMPARE(back.params[0].value.toDate(), QDate(2025, 6, 30));
+    }
 }
 
 void TestParamSets::setOnlyWithExecute()
