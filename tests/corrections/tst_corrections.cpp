@@ -400,6 +400,20 @@ void TestCorrections::rightsGroups()
     QVERIFY(list.btFind()->isHidden() && list.edFID1()->isHidden());
     QVERIFY(gotoRecord(list, recId));
     QVERIFY(!list.btDelete()->isEnabled());
+
+    // A user who may not write groups is refused by the server: the server's message is shown
+    // and the input stays.
+    loginAs("SUPER4");
+    DialogService::reset();
+    TfrAddEditGroups refused;
+    refused.fFormMode = fmAdd;
+    refused.edName()->setText(QStringLiteral("ზედამხედველები"));
+    refused.btNext()->click();
+    QCOMPARE(refused.savedCount(), 0);
+    QCOMPARE(refused.edName()->text(), QStringLiteral("ზედამხედველები"));
+    QCOMPARE(DialogService::shown().size(), 1);
+    QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
+    QVERIFY(DialogService::lastText().contains(QStringLiteral("ORVEK_ADD_GROUPS")));
     loginAs("WORKER");
 }
 
