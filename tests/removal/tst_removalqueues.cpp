@@ -243,9 +243,15 @@ private slots:
         const int recId = fx->scalar(QStringLiteral("select max(REC_ID) from FIDS_FOR_DELETE_APP2")).toInt();
         login(QStringLiteral("WORKER"));
         TfrAddEditApps2ForDelete ed;
-        DialogService::pushDialogHandler([&](QDialog *) {
+        DialogService::pushDialogHandler([&](QDialog *d) {
             QCOMPARE(ed.dmeFID()->value(), F2);
             QCOMPARE(ed.reasonIndex(), 0);
+            // The entry being edited does not count as another pending entry of its family.
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            typeTwice(ed.dmeFID(), F2);
+            QVERIFY(!rawShown().contains(msg::EntryExists));
+            QCOMPARE(ed.dmeFID()->value(), F2);
             ed.chooseReason(kOtherReason);
             ed.edComment()->setText(QStringLiteral("ოჯახის წევრი გარდაიცვალა"));
             ed.btOk()->click();
