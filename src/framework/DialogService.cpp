@@ -152,6 +152,12 @@ void DialogService::showError(QWidget *parent, const std::exception &e)
         text = QString::fromUtf8(e.what());
     if (text.isEmpty())
         text = QStringLiteral("Unknown error");
+    // A statement the server's rights check refused: the user's own mistake, not a failure,
+    // so it goes to the message window like the windows' own validation messages.
+    if (auto *se = dynamic_cast<const ServerError *>(&e); se && se->httpStatus() == 403) {
+        showMessage(parent, text);
+        return;
+    }
     error(parent, text);
 }
 

@@ -86,6 +86,11 @@ void TestDialogService::errorBoxShowsServerMessage()
     QCOMPARE(DialogService::shownTexts(), (QStringList{"no such table: X", "conversion failed"}));
     QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
     QCOMPARE(DialogService::shown().first().title, QStringLiteral("Error"));
+    // A refusal of the server's rights check goes to the message window instead.
+    DialogService::showError(nullptr, ServerError(QStringLiteral("delete APPLICATIONS_V3: not allowed for this user"), 403,
+                                                  QStringLiteral("FORBIDDEN")));
+    QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Message);
+    QCOMPARE(DialogService::shown().last().text, QStringLiteral("delete APPLICATIONS_V3: not allowed for this user"));
 }
 
 void TestDialogService::fileDialogs()
