@@ -296,6 +296,11 @@ QList<QPair<QString, QString>> documentedFamilies()
         {QStringLiteral("100000000001"), QStringLiteral("field work: today's monitoring result, written act and visit form, open (to authorise or correct)")},
         {QStringLiteral("100000000002"), QStringLiteral("field work: today's monitoring result, written act and visit form, authorised (silver)")},
         {QStringLiteral("100000000003"), QStringLiteral("field work: one member (01001000011) to record a result or a written act for; agents 0901 (two running contracts), 0902 (contract ended), 0903 (local name differs), 0904 (no local row yet)")},
+        {QStringLiteral("100000000002"), QStringLiteral("FID utilities: an application V2, an application V3 and a declaration V3 in the history (the restore utilities bring them back); processed entry of the FIDs removal queue")},
+        {QStringLiteral("100000000003"), QStringLiteral("removal: an archived application V2 to queue for deletion (\"Del Appl V2\" then processes the entry); accrual date to change")},
+        {QStringLiteral("100000000004"), QStringLiteral("FID utilities: blocked allowance register row (status removal) and a cancellation form of a year ago; entries of both removal queues left by the processing (silver); control row confirmed outside the review (sky blue)")},
+        {QStringLiteral("100000000005"), QStringLiteral("removal: pending entries in both removal queues (a second one refused; \"Chadzirva\" withdraws the FIDs-queue entry); reviewed control row (grey)")},
+        {QStringLiteral("100000000001"), QStringLiteral("removal: processed entry of the applications removal queue (may be queued again); open control row to review")},
     };
 }
 
