@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace zvk {
@@ -64,6 +65,20 @@ QCborValue ServerClient::checked(const Reply &r)
     throw ServerError(msg, r.status, code);
 }
 
+ServerClient::Reply ServerClient::sessionCall(const char *path, const QByteArray &body)
+{
+    Reply r = request(path, &body, m_timeoutMs);
+    // The server checks the session before it runs anything, so a refused call is repeated
+    // safely.  A login prompt that itself calls the server does not start another prompt.
+    if (r.status == 401 && m_reauthenticate && !m_reauthenticating) {
+        m_reauthenticating = true;
+        const auto done = qScopeGuard([this] { m_reauthenticating = false; });
+        if (m_reauthenticate(*this))
+            r = request(path, &body, m_timeoutMs);
+    }
+    return r;
+}
+
 bool ServerClient::isReachable(int timeoutMs)
 {
     const Reply r = request(protocol::kHealthPath, nullptr, timeoutMs);
@@ -115,7 +130,7 @@ void ServerClient::logout()
 ResultSet ServerClient::open(const protocol::Call &call)
 {
     const QByteArray body = protocol::encodeCallBytes(call);
-    const Reply r = request(protocol::kOpenPath, &body, m_timeoutMs);
+    const Reply r = sessionCall(protocol::kOpenPath, body);
     if (r.status < 200 || r.status >= 300 || r.body.isEmpty())
         checked(r); // throws the server's error
     try {
@@ -128,7 +143,7 @@ ResultSet ServerClient::open(const protocol::Call &call)
 qint64 ServerClient::execute(const protocol::Call &call)
 {
     const QByteArray body = protocol::encodeCallBytes(call);
-    const QCborValue v = checked(request(protocol::kExecutePath, &body, m_timeoutMs));
+    const QCborValue v = checked(sessionCall(protocol::kExecutePath, body));
     return v.toMap().value(QStringLiteral("rowsAffected")).toInteger(-1);
 }
 

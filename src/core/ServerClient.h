@@ -8,6 +8,7 @@
 
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -48,6 +49,32 @@ public:
     QString token() const { return m_token; }
     void setToken(const QString &token) { m_token = token; }
 
+    /// Time-out of long-running calls (score calculation, utilities), used instead of
+    /// timeout() while a LongCalls object of this client lives.
+    void setLongTimeout(int ms) { m_longTimeoutMs = ms; }
+    int longTimeout() const { return m_longTimeoutMs; }
+    /// While alive, the client's calls wait up to its long time-out (nothing when `on` is false).
+    class LongCalls {
+    public:
+        explicit LongCalls(ServerClient &client, bool on = true)
+            : m_client(client), m_saved(client.m_timeoutMs)
+        { if (on) client.m_timeoutMs = qMax(client.m_timeoutMs, client.m_longTimeoutMs); }
+        ~LongCalls() { m_client.m_timeoutMs = m_saved; }
+        LongCalls(const LongCalls &) = delete;
+        LongCalls &operator=(const LongCalls &) = delete;
+    private:
+        ServerClient &m_client;
+        int m_saved;
+    };
+
+    /// Asked to log in again when a call is refused because the session is unknown or has
+    /// expired (HTTP 401, e.g. after a server restart).  It returns true once login()
+    /// succeeded; the refused call is then sent once more with the new session.  Without a
+    /// handler, or when it returns false, the call fails with the server's message.  Calls
+    /// refused for other reasons (403 rights, SQL errors) are never repeated.
+    using Reauthenticate = std::function<bool(ServerClient &)>;
+    void setReauthenticate(Reauthenticate handler) { m_reauthenticate = std::move(handler); }
+
     /// Health check; false when the server does not answer "ok" in time.
     bool isReachable(int timeoutMs = 5000);
     /// The version row(s) of INI_STR ("ORVEK200_ADD_VER"); answered before login.
@@ -76,10 +103,16 @@ private:
     struct Reply { int status = 0; QByteArray body; QString transportError; };
     Reply request(const char *path, const QByteArray *body, int timeoutMs);
     QCborValue checked(const Reply &r);
+    /// A call on the session: request(), and once more after a successful re-login when the
+    /// session was unknown.
+    Reply sessionCall(const char *path, const QByteArray &body);
 
     QUrl m_base;
     int m_timeoutMs;
+    int m_longTimeoutMs = 1800000;
     QString m_token;
+    Reauthenticate m_reauthenticate;
+    bool m_reauthenticating = false;
     std::unique_ptr<QNetworkAccessManager> m_nam;
 };
 

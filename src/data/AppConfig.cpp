@@ -90,6 +90,20 @@ QUrl AppConfig::extractServiceUrl() const
     return env.isEmpty() ? QUrl(value(QStringLiteral("EXTRACT_SERVICE_URL"))) : env;
 }
 
+int AppConfig::callTimeoutMs() const
+{
+    bool ok = false;
+    const int ms = value(QStringLiteral("CALL_TIMEOUT_MS")).trimmed().toInt(&ok);
+    return ok && ms > 0 ? ms : 60000;
+}
+
+int AppConfig::longCallTimeoutMs() const
+{
+    bool ok = false;
+    const int ms = value(QStringLiteral("LONG_CALL_TIMEOUT_MS")).trimmed().toInt(&ok);
+    return ok && ms > 0 ? ms : 1800000;
+}
+
 const AppConfig &AppConfig::current()
 {
     return currentStore();

@@ -325,12 +325,14 @@ void ClientDataSet::Open()
 {
     if (m_active)
         Close();
+    ServerClient::LongCalls limit(*client(), m_longRunning);
     ResultSet rs = client()->open(m_provider, m_text, wireParams());
     setResultSet(rs);
 }
 
 qint64 ClientDataSet::Execute()
 {
+    ServerClient::LongCalls limit(*client(), m_longRunning);
     return client()->execute(m_provider, m_text, wireParams());
 }
 
@@ -345,6 +347,7 @@ qint64 ClientDataSet::ExecuteSet(const ParamSet &rows)
         if (!inSet)
             shared << p.toParam();
     }
+    ServerClient::LongCalls limit(*client(), m_longRunning);
     return client()->executeSet(m_provider, m_text, rows, shared);
 }
 
@@ -363,6 +366,7 @@ void ClientDataSet::Close()
 void ClientDataSet::Refresh()
 {
     const int rec = RecNo();
+    ServerClient::LongCalls limit(*client(), m_longRunning);
     ResultSet rs = client()->open(m_provider, m_text, wireParams());
     setResultSet(rs);
     if (rec > 0)

@@ -109,6 +109,13 @@ public:
     void setClient(ServerClient *client) { m_client = client; }
     ServerClient *client() const;
 
+    /// Calls of a long-running dataset (score calculation, utilities) wait up to the client's
+    /// long time-out (LONG_CALL_TIMEOUT_MS) instead of the usual one (CALL_TIMEOUT_MS), so
+    /// work the server finishes is never reported as failed.  Callers keep their busy
+    /// indication (WaitIndicator) around the call.
+    void setLongRunning(bool on) { m_longRunning = on; }
+    bool isLongRunning() const { return m_longRunning; }
+
     QString providerName() const { return m_provider; }
     void setProviderName(const QString &name) { m_provider = name; }
 
@@ -210,6 +217,7 @@ private:
     QList<QList<QVariant>> m_serverOrder;
     QString m_indexFields;
     bool m_active = false;
+    bool m_longRunning = false;
     int m_row = 0;
     bool m_eof = true;
     bool m_bof = true;
