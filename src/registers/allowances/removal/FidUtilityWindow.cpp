@@ -21,6 +21,7 @@ TFidUtilityWindow::TFidUtilityWindow(QWidget *parent)
     : QDialog(parent), cdsExec(new ClientDataSet(QStringLiteral("dspIsertData"), this))
 {
     cdsExec->setObjectName(QStringLiteral("cdsExec"));
+    cdsExec->setLongRunning(true);   // a utility may work through many records
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
