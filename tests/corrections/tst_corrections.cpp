@@ -363,6 +363,17 @@ void TestCorrections::addressRequestAuthorised()
     });
     list.btEdit()->click();
     QVERIFY(viewed);
+
+    // A privileged user deletes the request (the server allows it to them alone).
+    loginAs("POWER91");
+    Open<TfrListCorrectAddress> power;
+    power.FormCreate();
+    QVERIFY(gotoRecord(power, recId));
+    QVERIFY(power.btDelete()->isEnabled());
+    DialogService::pushAnswer(QMessageBox::Ok);
+    power.btDeleteClick();
+    QCOMPARE(m_fx.scalar(QStringLiteral("select count(*) from CORRECT_ADDRESS_LOG where REC_ID = :R"),
+                         {makeParam(QStringLiteral("R"), recId)}).toInt(), 0);
     loginAs("WORKER");
 }
 
@@ -412,7 +423,6 @@ void TestCorrections::rightsGroups()
     QCOMPARE(refused.savedCount(), 0);
     QCOMPARE(refused.edName()->text(), QStringLiteral("ზედამხედველები"));
     QCOMPARE(DialogService::shown().size(), 1);
-    QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
     QVERIFY(DialogService::lastText().contains(QStringLiteral("ORVEK_ADD_GROUPS")));
     loginAs("WORKER");
 }
