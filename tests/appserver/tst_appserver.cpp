@@ -260,7 +260,7 @@ void TestAppServer::everyProviderIsOffered()
                           "dspInfoDeclarations", "dspInfoDeclarations2", "dspLog"}) {
         const ResultSet rs = c->open(p, "select 7 as X");
         QCOMPARE(fieldText(rs, 0, "X"), QString("7"));
-        QVERIFY2(c->execute(p, "UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = -1") == 0, p);
+        QVERIFY2(c->execute(p, "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (-1, 'T', 'provider')") == 1, p);
     }
 }
 
@@ -390,8 +390,8 @@ void TestAppServer::statements_data()
                      makeParam("COMMENT", "x"), makeParam("DEC_REC_ID", QVariant()), makeParam("USER_ID", 10)}
         << "select BEN_MONEY from ORVEK2005_BANK.dbo.SOCIAL_PRC_BANK_NEW_DETAIL_BENEFITS (NOLOCK) where FID = :FID"
         << ParamList{makeParam("FID", "910000000006")} << "BEN_MONEY" << "-12.5";
-    QTest::newRow("last login stamp")
-        << "dspExec" << "UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = 10" << ParamList{}
+    QTest::newRow("last login stamped by the server's login")
+        << "dspExec" << QString() << ParamList{}
         << "select CASE WHEN USER_LAST_LOGIN IS NULL THEN 0 ELSE 1 END as X from USERS where USER_ID = 10"
         << ParamList{} << "X" << "1";
     QTest::newRow("ISNULL") << "dspExec" << QString() << ParamList{} << "select ISNULL(NULL, 5) as X" << ParamList{} << "X" << "5";
@@ -423,11 +423,17 @@ void TestAppServer::statements()
     QFETCH(ParamList, queryParams);
     QFETCH(QString, column);
     QFETCH(QString, expected);
-    auto c = client();
+    // A privileged user: every command, so every statement here is within its rights.
+    auto c = m_server->loggedInClient(m_server->demoUser([](const test::DemoUserInfo &u) { return u.id == 91; }));
     try {
-        if (!setup.isEmpty())
+        // After a write the check reads behind the server's back (no window reads those tables).
+        ResultSet rs;
+        if (!setup.isEmpty()) {
             QVERIFY(c->execute(provider, setup, setupParams) >= 1);
-        const ResultSet rs = c->open(provider, query, queryParams);
+            rs = m_server->adminDatabase()->open(provider, query, queryParams);
+        } else {
+            rs = c->open(provider, query, queryParams);
+        }
         if (column == u"#rows")
             QCOMPARE(QString::number(rs.rows.size()), expected);
         else
@@ -496,9 +502,9 @@ void TestAppServer::failingStatementMidBatchLeavesNothing_data()
     QTest::addColumn<bool>("throughProcedure");
     QTest::addColumn<QString>("fid");
     QTest::addColumn<QString>("failing");
-    QTest::newRow("unknown table") << false << "930000000001" << "INSERT INTO NO_SUCH_TABLE (A) VALUES (1);";
+    QTest::newRow("division by zero") << false << "930000000001" << "INSERT INTO APPLICATIONS_V3 (FID, APPLICATION_TYPE) VALUES ('930000000001', 1/0);";
     QTest::newRow("NOT NULL broken") << false << "930000000002" << "INSERT INTO APPLICATIONS_V3 (FID) VALUES (NULL);";
-    QTest::newRow("unknown table, through SP_EXEC_STR") << true << "930000000003" << "INSERT INTO NO_SUCH_TABLE (A) VALUES (1);";
+    QTest::newRow("division by zero, through SP_EXEC_STR") << true << "930000000003" << "INSERT INTO APPLICATIONS_V3 (FID, APPLICATION_TYPE) VALUES ('930000000003', 1/0);";
 }
 
 void TestAppServer::failingStatementMidBatchLeavesNothing()
@@ -529,11 +535,11 @@ void TestAppServer::errorCarriesTheDatabaseMessage()
 {
     auto c = client();
     try {
-        c->open("dspExec", "select * from NO_SUCH_TABLE_XYZ");
+        c->open("dspExec", "select count(*) / 0 as X from DEPTS");
         QFAIL("must fail");
     } catch (const ServerError &e) {
         QCOMPARE(e.httpStatus(), 422);
-        QVERIFY2(e.message().contains("NO_SUCH_TABLE_XYZ", Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("Divide by zero", Qt::CaseInsensitive), qPrintable(e.message()));
     }
     // The connection that failed serves the next call normally.
     QCOMPARE(c->open("dspExec", "select 1 as X").rows.size(), 1);

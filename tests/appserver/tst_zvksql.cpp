@@ -76,7 +76,7 @@ void TestZvkSql::run_data()
                        "select COUNT(*) as N from DEPTS where DEPT_ID = 101 and :D < :E"}
         << true << 0 << "N\n1\n" << "";
     QTest::newRow("execute")
-        << QStringList{"--execute", "--provider", "dspExec", "UPDATE USERS set USER_LAST_LOGIN = CURRENT_TIMESTAMP where USER_ID = 10"}
+        << QStringList{"--execute", "--provider", "dspExec", "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (10, 'T', 'zvk-sql')"}
         << true << 0 << "rows affected: 1\n" << "";
     QTest::newRow("the server's message on failure")
         << QStringList{"select * from NO_SUCH_TABLE_Q"} << true << 1 << "" << "NO_SUCH_TABLE_Q";
