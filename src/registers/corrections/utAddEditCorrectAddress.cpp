@@ -5,6 +5,7 @@
 #include "ClientDataSet.h"
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
+#include "DropDownOnEntry.h"
 #include "GeoText.h"
 #include "Helpers.h"
 #include "Session.h"
@@ -37,6 +38,7 @@ TfrAddEditCorrectAddress::TfrAddEditCorrectAddress(QWidget *parent)
     for (QLineEdit *e : {ui->edFO_OLD_PID, ui->edFO_PID})
         e->setInputMask(inputMaskFromEditMask(kPidMask));
     connect(ui->edFO_PID, &QLineEdit::editingFinished, this, &TfrAddEditCorrectAddress::edFO_PIDExit);
+    TDropDownOnEntry::install({ui->edVillage, ui->edAddress});
     showLegacyAsUnicode(this);
     prClearInput();
 }

@@ -5,6 +5,7 @@
 #include "ClientDataSet.h"
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
+#include "DropDownOnEntry.h"
 #include "GeoText.h"
 #include "Helpers.h"
 #include "Session.h"
@@ -67,6 +68,7 @@ TfrAddEditCorrectPersonLog::TfrAddEditCorrectPersonLog(QWidget *parent)
     prepareOptionalDate(ui->edOldBirthDate);
     prepareOptionalDate(ui->edBirthDate);
     connect(ui->cbItemNo, &QComboBox::activated, this, [this] { cbItemNoExit(); });
+    TDropDownOnEntry::install({ui->cbItemNo});
     showLegacyAsUnicode(this);
     prClearInput();
 }
