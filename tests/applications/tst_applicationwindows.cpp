@@ -133,14 +133,16 @@ void TestApplicationWindows::init()
     DialogService::reset();
 }
 
+// Data the tests need and the checks of what the windows wrote go straight to the databases
+// (outside the server's rights check); the windows themselves talk to the server.
 qint64 TestApplicationWindows::exec(const QString &text, const ParamList &params)
 {
-    return ServerConnection::instance().client().execute(QStringLiteral("dspExec"), text, params);
+    return m_server->adminDatabase()->execute(QString(), text, params);
 }
 
 qint64 TestApplicationWindows::scalar(const QString &text)
 {
-    const ResultSet rs = ServerConnection::instance().client().open(QStringLiteral("dspExec"), text);
+    const ResultSet rs = m_server->adminDatabase()->open(QString(), text);
     return rs.rows.isEmpty() ? -1 : rs.rows.first().value(0).toLongLong();
 }
 
