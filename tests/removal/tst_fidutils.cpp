@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(ran, allowed);
         QCOMPARE(journalRows(proc), journalled + (allowed ? 1 : 0));
         if (!allowed) {
-            QCOMPARE(shownKinds().value(0), DialogService::Kind::Error);
+            QCOMPARE(shownKinds().value(0), DialogService::Kind::Message); // a refusal, in the message window
             QVERIFY2(DialogService::lastText().contains(QStringLiteral("not allowed")), qPrintable(DialogService::lastText()));
         }
     }

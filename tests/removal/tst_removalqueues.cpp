@@ -255,7 +255,7 @@ private slots:
             ed.chooseReason(kOtherReason);
             ed.edComment()->setText(QStringLiteral("ოჯახის წევრი გარდაიცვალა"));
             ed.btOk()->click();
-            QCOMPARE(shownKinds().last(), DialogService::Kind::Error);
+            QCOMPARE(shownKinds().last(), DialogService::Kind::Message); // a refusal, in the message window
             QVERIFY2(DialogService::lastText().contains(QStringLiteral("not allowed")), qPrintable(DialogService::lastText()));
             QVERIFY(ed.isVisible());
             QCOMPARE(ed.dmeFID()->value(), F2);
