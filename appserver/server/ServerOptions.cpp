@@ -33,7 +33,10 @@ QString serverUsage()
         "  --shutdown-grace S       at SIGTERM/SIGINT, running calls get S seconds before they are\n"
         "                           interrupted and rolled back (default 5)\n"
         "  --config FILE            read the settings above from an INI file ([General] name=value)\n"
-        "  --help                   show this text\n");
+        "  --help                   show this text\n"
+        "Maintenance, run instead of a server (also while a server on DIR runs):\n"
+        "  --data DIR --backup OUT  consistent copy of every database of DIR into the new folder OUT\n"
+        "  --data DIR --restore IN  put the backup IN into the empty folder DIR\n");
 }
 
 namespace {
