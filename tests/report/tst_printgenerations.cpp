@@ -30,9 +30,10 @@ class TestPrintGenerations : public QObject {
     test::DemoUserInfo m_supervisor;
     test::DemoUserInfo m_clerk;
 
+    // Generations are arranged straight in the databases (no window writes them).
     void exec(const QString &sql)
     {
-        ServerConnection::instance().client().execute(QStringLiteral("dspExec"), sql);
+        m_server->adminDatabase()->execute(QString(), sql);
     }
     void loginAs(const test::DemoUserInfo &u)
     {
