@@ -8,11 +8,21 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace zvk::shell {
 
 bool relogin(ServerClient &client, const QString &userName, QWidget *parent)
 {
+    // A call made under the busy cursor ("Please Wait...") gets the ordinary one back while
+    // the password is typed.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([busy] {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+    });
     TfrLoginPrompt prompt(parent, &client);
     prompt.setUserName(userName);
     if (auto *name = qobject_cast<QLineEdit *>(prompt.control("edUserName")))

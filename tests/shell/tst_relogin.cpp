@@ -5,6 +5,7 @@
 // wait up to the long one.
 
 #include "AppConfig.h"
+#include "AppContext.h"
 #include "ClientDataSet.h"
 #include "DialogService.h"
 #include "Relogin.h"
@@ -12,6 +13,7 @@
 #include "TestServer.h"
 #include "utLoginPrompt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -98,11 +100,17 @@ void TestRelogin::loginWindowRepeatsTheWindowsCall()
         QVERIFY(edit(p, "edUserName")->isReadOnly());
         QVERIFY(edit(p, "edUserPass")->text().isEmpty());
         timeoutDuringCall = client.timeout();
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
         edit(p, "edUserPass")->setText(m_user.password);
         p->control("btOk")->setFocus(Qt::MouseFocusReason);
         QVERIFY(p->btOkClick());
     });
-    ds.Refresh();
+    {
+        WaitIndicator wait;   // the window's busy state around its call
+        ds.Refresh();
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
     QCOMPARE(prompts, 1);
     QCOMPARE(ds.FieldByName(QStringLiteral("N")).asInteger(), depts);
     QCOMPARE(ds.ParamByName(QStringLiteral("REGION_ID")).value().toInt(), 1);
