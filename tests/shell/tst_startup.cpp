@@ -2,6 +2,7 @@
 // database: configuration defaults, the version gate, the login window, the stored user name,
 // the caption, the rights of the commands and the command catalogue.
 
+#include "Rights.h"
 #include "AppContext.h"
 #include "Commands.h"
 #include "DialogService.h"
@@ -498,6 +499,18 @@ void TestStartup::catalogueInMenuOrder()
             expected << QString::fromLatin1(c.action);
     QCOMPARE(got, expected);
     QCOMPARE(expected.count(QStringLiteral("-")), 13);
+
+    // The rights model the server shares knows exactly these commands, with the same tags.
+    QStringList catalogueActions, rightsActions;
+    for (const Cmd &c : commandCatalogue())
+        if (c.action) {
+            catalogueActions << QString::fromLatin1(c.action);
+            const rights::CommandRight *r = rights::findCommandRight(QString::fromLatin1(c.action));
+            QVERIFY2(r && r->tag == c.tag, c.action);
+        }
+    for (const rights::CommandRight &r : rights::commandRights())
+        rightsActions << QString::fromLatin1(r.action);
+    QCOMPARE(catalogueActions, rightsActions);
 
     // Held against the published menu: a few commands of every menu, with their captions, in
     // the order they appear there.
