@@ -539,6 +539,13 @@ void TestApplicationWindows::scoreWindowSteps()
     QVERIFY(!w.doneBox(QStringLiteral("btRecalculateMain"))->isChecked());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM QUZO_SCORE")), 0);
 
+    // a source that cannot be read: the step's first log line is written before the error
+    chooseCsv(m_dir.filePath(QStringLiteral("missing.csv")));
+    w.runStep(QStringLiteral("btDanishvnebi"));
+    QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+    QCOMPARE(w.mmLog()->toPlainText().split(u'\n').last(), scoreStep(QStringLiteral("btDanishvnebi")).before.last());
+    QVERIFY(!w.doneBox(QStringLiteral("btDanishvnebi"))->isChecked());
+
     // an extra column stops the step after the staging table was emptied
     const QString extra = m_dir.filePath(QStringLiteral("extra.csv"));
     QFile e(extra);

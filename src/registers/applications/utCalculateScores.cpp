@@ -22,6 +22,7 @@ TfrCalculateScores::TfrCalculateScores(QWidget *parent)
 {
     ui->setupUi(this);
     cdsExec = new ClientDataSet(QStringLiteral("dspExec"), this);
+    cdsExec->setLongRunning(true);   // a calculation step may run for many minutes
     for (const ScoreStep &s : scoreSteps()) {
         const QString name = s.name;
         connect(stepButton(name), &QPushButton::clicked, this, [this, name] { runStep(name); });
@@ -60,7 +61,8 @@ void TfrCalculateScores::execute(const QString &text, const ParamList &params)
         return;
     }
     // A batch of rows: its parameters are typed already; they go in one call on the
-    // gateway's connection.
+    // gateway's connection, with the gateway's long time-out.
+    ServerClient::LongCalls limit(*cdsExec->client(), cdsExec->isLongRunning());
     cdsExec->client()->execute(cdsExec->providerName(), text, params);
 }
 
@@ -73,6 +75,10 @@ void TfrCalculateScores::runStep(const QString &stepName)
         // Cancelling, or confirming the source already used, ends the step without a word.
         if (!m_gate.accept(TfrOutsideSource::choose(this, previous)))
             return;
+        // The step's first log lines come before the source is read, so a failed read shows
+        // which step it was.
+        for (const QString &line : step.before)
+            ui->mmLog->appendPlainText(line);
         try {
             WaitIndicator wait;
             table = outside::readFirstTable(m_gate.current());
@@ -101,7 +107,13 @@ void TfrCalculateScores::runStep(const QString &stepName)
     int rows = 0;
     try {
         WaitIndicator wait;
-        rows = importer.run(step, step.needsSource() ? &table : nullptr);
+        if (step.needsSource()) {
+            ScoreStep rest = step;
+            rest.before.clear();   // already in the log
+            rows = importer.run(rest, &table);
+        } else {
+            rows = importer.run(step, nullptr);
+        }
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
         return;
