@@ -1,6 +1,7 @@
 // Every statement of tests/tsql/client-statements.txt (the client's own texts) runs on the
 // embedded databases as the schema library creates them, with the demo data and the
-// backend's procedures.  A procedure nobody has registered yet is reported as skipped.
+// backend's procedures.  Every procedure they name must exist; the few that refuse the
+// placeholder arguments are listed with the message they answer.
 
 #include "Engine.h"
 #include "Procedures.h"
@@ -93,8 +94,25 @@ private slots:
             m_engine->run(sql, params());
         } catch (const tsql::Error &e) {
             const QString msg = QString::fromUtf8(e.what());
-            if (msg.contains(QStringLiteral("could not find stored procedure")))
-                QSKIP(qPrintable(msg));
+            // A procedure that refuses the placeholder arguments with its own message: the text
+            // was translated and the procedure reached.
+            struct Refusal { const char *procedure; const char *message; };
+            static const Refusal refusals[] = {
+                {"CHANGE_ACCR_DATE", "is not in the allowance register"},
+                {"PR_ADD_FIDS_FOR_DELETE_ALL", "the family is not known"},
+                {"PR_AUTORIZE_CHANGE_ADDRESS", "no request"},
+            };
+            for (const Refusal &r : refusals)
+                if (sql.contains(QLatin1String(r.procedure), Qt::CaseInsensitive) && msg.contains(QLatin1String(r.message)))
+                    return;
+            // Procedures no window has brought yet: none.  Any other missing procedure fails,
+            // so a procedure that disappears, or a window that lands without its procedure, shows.
+            static const QStringList notBuiltYet = {};
+            if (msg.contains(QStringLiteral("could not find stored procedure"))) {
+                for (const QString &p : notBuiltYet)
+                    if (sql.contains(p, Qt::CaseInsensitive))
+                        QSKIP(qPrintable(msg));
+            }
             QFAIL(qPrintable(msg + QStringLiteral("\n") + sql + QStringLiteral("\n") + tsql::Engine::translate(sql)));
         }
     }
