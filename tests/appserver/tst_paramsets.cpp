@@ -62,7 +62,8 @@ void TestParamSets::init()
 
 QString TestParamSets::staged() const
 {
-    const ResultSet rs = m_client->open(QStringLiteral("dspExec"),
+    // Read behind the server's back: no window reads the staging table.
+    const ResultSet rs = m_server->adminDatabase()->open(QString(),
                                         QStringLiteral("SELECT FID, SCORE, CUT_DATE FROM QUZO_SCORE ORDER BY ROWID"));
     QStringList lines;
     for (const auto &row : rs.rows) {
@@ -136,7 +137,7 @@ void TestParamSets::sharedValuesAndWireForm()
     QCOMPARE(m_client->executeSet(QStringLiteral("dspExec"),
                                   QStringLiteral("INSERT INTO QUZO_SCORE (FID, CUT_DATE) VALUES (:FID, :D)"), set, shared),
              1500);
-    const ResultSet rs = m_client->open(QStringLiteral("dspExec"),
+    const ResultSet rs = m_server->adminDatabase()->open(QString(),
                                         QStringLiteral("SELECT COUNT(*) AS N, MIN(FID) AS A, MAX(FID) AS B FROM QUZO_SCORE "
                                                        "WHERE CUT_DATE = '2025-06-30'"));
     QCOMPARE(rs.rows[0][0].toLongLong(), 1500);
