@@ -91,13 +91,23 @@ QString passwordDigest(const QString &userName, const QString &password)
     return fnMD5Hex(asciiUpper(userName.trimmed()) + u':' + asciiUpper(password.trimmed())).trimmed();
 }
 
-bool isLegacyGeorgianText(const QString &text)
+namespace {
+
+bool hasUnicodeGeorgian(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x10A0 && c.unicode() <= 0x10FF)
+            return true;
+    return false;
+}
+
+// A word (a run without blanks) in the legacy encoding: at least two legacy letters and no
+// fewer of them than ASCII letters.
+bool isLegacyWord(QStringView word)
 {
     int legacy = 0, ascii = 0;
-    for (QChar c : text) {
+    for (QChar c : word) {
         const char16_t u = c.unicode();
-        if (u >= 0x10A0 && u <= 0x10FF)
-            return false;   // already Unicode Georgian
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
             ++ascii;
         else if (u >= 0x80 && u <= 0xFF && fnGeoToUnicode(QString(c)) != QString(c))
@@ -106,9 +116,50 @@ bool isLegacyGeorgianText(const QString &text)
     return legacy >= 2 && legacy >= ascii;
 }
 
+} // namespace
+
+bool isLegacyGeorgianText(const QString &text)
+{
+    if (hasUnicodeGeorgian(text))
+        return false;
+    int start = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text.at(i).isSpace();
+        if (!blank && start < 0)
+            start = i;
+        else if (blank && start >= 0) {
+            if (isLegacyWord(QStringView(text).mid(start, i - start)))
+                return true;
+            start = -1;
+        }
+    }
+    return false;
+}
+
 QString legacyToUnicodeIfLegacy(const QString &text)
 {
-    return isLegacyGeorgianText(text) ? fnGeoToUnicode(text) : text;
+    if (hasUnicodeGeorgian(text))
+        return text;
+    // Word by word: legacy words are converted, server messages, paths and names in other
+    // languages around them stay as they are.
+    QString out;
+    out.reserve(text.size());
+    int start = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text.at(i).isSpace();
+        if (!blank && start < 0) {
+            start = i;
+        } else if (blank) {
+            if (start >= 0) {
+                const QString word = text.mid(start, i - start);
+                out += isLegacyWord(word) ? fnGeoToUnicode(word) : word;
+                start = -1;
+            }
+            if (i < text.size())
+                out += text.at(i);
+        }
+    }
+    return out;
 }
 
 } // namespace zvk

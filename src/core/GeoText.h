@@ -11,11 +11,13 @@ namespace zvk {
 
 /// Replaces each legacy-encoded Georgian letter by its Unicode letter; everything else is copied.
 QString fnGeoToUnicode(const QString &text);
-/// Whether a text reads as legacy-encoded Georgian: it holds no Unicode Georgian, at least two
-/// legacy letters, and no fewer legacy letters than ASCII letters.  Server errors, file paths and
-/// texts in other languages with a few accented letters ("é", "Ó") are not legacy texts.
+/// Whether a text holds legacy-encoded Georgian: no Unicode Georgian, and a word (a run without
+/// blanks) with at least two legacy letters and no fewer of them than ASCII letters.  Server
+/// errors, file paths and texts in other languages with a few accented letters ("é", "Ó") are
+/// not legacy texts.
 bool isLegacyGeorgianText(const QString &text);
-/// fnGeoToUnicode for a legacy text (isLegacyGeorgianText), the text itself otherwise.
+/// The text with its legacy words (as above) converted to Unicode; everything else as it is.
+/// A text that already holds Unicode Georgian is returned unchanged.
 QString legacyToUnicodeIfLegacy(const QString &text);
 
 /// Replaces each Unicode Georgian letter (of the 33 modern ones) by its legacy character.

@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("one letter") << QStringLiteral("\u00D3") << false;
         QTest::newRow("unicode Georgian") << QStringLiteral("სახელი \u00C0\u00C1") << false;
         QTest::newRow("plain English") << QStringLiteral("Are You Sure?") << false;
+        QTest::newRow("legacy line among English lines") << QStringLiteral("line 1\n\u00D0\u00C0\u00D2\u00CF\u00CB\u00C9\nline 3") << true;
     }
     void legacyTextDetected()
     {
@@ -67,6 +68,9 @@ private slots:
         QFETCH(bool, legacy);
         QCOMPARE(isLegacyGeorgianText(text), legacy);
         QCOMPARE(legacyToUnicodeIfLegacy(text), legacy ? fnGeoToUnicode(text) : text);
+        // a server error quoting a legacy value: only the value is converted
+        QCOMPARE(legacyToUnicodeIfLegacy(QStringLiteral("near 'caf\u00E9': \u00D3\u00C0\u00E1\u00C4\u00CB\u00C9")),
+                 QStringLiteral("near 'caf\u00E9': სახელი"));
     }
 
     void legacyLettersAreNotUpperCased()
