@@ -5,6 +5,7 @@
 #include "Parser.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace zvk::server {
@@ -347,8 +348,11 @@ std::optional<Refusal> authorize(const QString &text, const ParamList &params, c
 
 void dropSecretColumns(ResultSet &rs)
 {
+    // Repeated names arrive renamed NAME_1, NAME_2 (a star over USERS joined with itself).
+    static const QRegularExpression renamed(QStringLiteral("_[0-9]+$"));
     for (int c = int(rs.columns.size()) - 1; c >= 0; --c) {
-        if (!secretColumns().contains(rs.columns[c].name.toUpper()))
+        const QString name = rs.columns[c].name.toUpper();
+        if (!secretColumns().contains(name) && !secretColumns().contains(QString(name).remove(renamed)))
             continue;
         rs.columns.removeAt(c);
         for (auto &row : rs.rows)

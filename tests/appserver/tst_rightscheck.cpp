@@ -210,6 +210,7 @@ void TstRightsCheck::ownStatementsPass()
 void TstRightsCheck::starOverUsersDropsTheDigest()
 {
     for (const char *sql : {"select * from USERS", "select U.*, D.DESCRIP from USERS U left join DEPTS D on D.DEPT_ID = U.REGION_ID",
+                            "select A.*, B.* from USERS A inner join USERS B on B.USER_ID = A.USER_ID",
                             "EXECUTE dbo.SP_EXEC_STR 'select * from dbo.USERS'"}) {
         const ResultSet rs = client(QStringLiteral("GROUP300")).open(QStringLiteral("dspExec"), QString::fromLatin1(sql));
         QVERIFY2(!rs.rows.isEmpty(), sql);
