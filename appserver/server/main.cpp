@@ -1,6 +1,7 @@
 // zvk-appserver: the application server.  See docs/server.md for its command line.
 
 #include "ApiService.h"
+#include "Footprints.h"
 #include "Backend.h"
 #include "Engine.h"
 #include "HttpServer.h"
@@ -122,6 +123,9 @@ int main(int argc, char **argv)
                         .arg(QString::fromUtf8(e.what())));
     }
 
+    // A footprint line that cannot be read grants nothing: say so loudly.
+    for (const QString &e : zvk::rights::FootprintCatalogue::builtIn().errors())
+        log.error(QStringLiteral("footprint catalogue: %1 (ignored)").arg(e));
     ApiService api(pool, log, statements.isOpen() ? &statements : nullptr, qint64(o.idleTimeoutMinutes) * 60000);
     api.setStatementTimeout(qint64(o.statementTimeoutSeconds) * 1000);
     HttpServer http(HttpServer::Settings{o.host, o.port, o.threads, o.maxBodyBytes, o.tlsCert, o.tlsKey}, api, log);
