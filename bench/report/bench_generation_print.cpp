@@ -36,10 +36,6 @@ qint64 statusKb(const char *key)
 qint64 peakRssKb() { return statusKb("VmHWM:"); }
 qint64 rssKb() { return statusKb("VmRSS:"); }
 
-void exec(const QString &sql)
-{
-    ServerConnection::instance().client().execute(QStringLiteral("dspExec"), sql);
-}
 
 } // namespace
 
@@ -61,6 +57,11 @@ int main(int argc, char **argv)
     if (login.status != LoginResult::Ok)
         return 1;
 
+    // The generation is arranged straight in the databases (no window writes generations),
+    // then fetched and printed through the server as the window does.
+    const auto admin = server.adminDatabase();
+    auto exec = [&admin](const QString &sql) { admin->execute(QStringLiteral("dspExec"), sql); };
+
     // The generation: families over 40 postal codes of 4 districts, 1 to 5 members each.
     const int dist = 101, region = 1;
     QStringList values;
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
             flushFamilies();
     }
     flushFamilies();
-    const ResultSet ids = ServerConnection::instance().client().open(
+    const ResultSet ids = admin->open(
         QStringLiteral("dspExec"), QStringLiteral("select REC_ID from PRINTEDAPPLICATIONS_V3 where [DATE] = '2016-02-01'"));
     int memberCount = 0;
     for (const auto &row : ids.rows) {
