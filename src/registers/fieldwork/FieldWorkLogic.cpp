@@ -112,7 +112,7 @@ QString districtComboSQL(int regionId)
            + QString::number(regionId);
 }
 
-FieldFormFault fnValidateFieldForm(const FieldFormSpec &spec, const FieldFormEntry &e)
+FieldFormFault fnValidateFieldForm(const FieldFormSpec &form, const FieldFormEntry &e)
 {
     const QString fid = e.fid.trimmed();
     if (fid.isEmpty() || fid == QLatin1String("000000000000"))
@@ -120,10 +120,10 @@ FieldFormFault fnValidateFieldForm(const FieldFormSpec &spec, const FieldFormEnt
     const QString pid = e.pid.trimmed();
     if (pid.isEmpty() || pid == QLatin1String("00000000000"))
         return FieldFormFault::NoPid;
-    if (!spec.reasons.isEmpty()) {
-        if (e.reason < 0 || e.reason >= spec.reasons.size())
+    if (!form.reasons.isEmpty()) {
+        if (e.reason < 0 || e.reason >= form.reasons.size())
             return FieldFormFault::NoReason;
-        if (e.reason == spec.reasonNeedingComment && e.comment.trimmed().isEmpty())
+        if (e.reason == form.reasonNeedingComment && e.comment.trimmed().isEmpty())
             return FieldFormFault::NoComment;
     }
     if (e.districtId < 0)
@@ -147,14 +147,14 @@ QString faultMessage(FieldFormFault f)
     return QString();
 }
 
-void prepareFieldFormWrite(ClientDataSet &ds, const FieldFormSpec &spec, const FieldFormEntry &e, bool edit,
+void prepareFieldFormWrite(ClientDataSet &ds, const FieldFormSpec &form, const FieldFormEntry &e, bool edit,
                            int recId, int declId, int ownerId)
 {
     QStringList cols = {QStringLiteral("FID"), QStringLiteral("OP_DATE"), QStringLiteral("REGION_ID"),
                         QStringLiteral("ZIP_CODE"), QStringLiteral("ADDRESS"), QStringLiteral("SCORE"),
                         QStringLiteral("LAST_DECL_REC_ID"), QStringLiteral("FAMILY_OWNER"), QStringLiteral("SACODE"),
                         QStringLiteral("HEAD_OF_DEPARTAMENT")};
-    const bool reasons = !spec.reasons.isEmpty();
+    const bool reasons = !form.reasons.isEmpty();
     if (reasons)
         cols << QStringLiteral("REASON") << QStringLiteral("REASON_COMMENT");
     QString sql;
@@ -162,11 +162,11 @@ void prepareFieldFormWrite(ClientDataSet &ds, const FieldFormSpec &spec, const F
         QStringList sets;
         for (const QString &c : cols)
             sets << QStringLiteral("%1=:%1").arg(c);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE REC_ID=:REC_ID").arg(spec.table, sets.join(QStringLiteral(", ")));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE REC_ID=:REC_ID").arg(form.table, sets.join(QStringLiteral(", ")));
     } else {
         cols << QStringLiteral("OWNER") << QStringLiteral("STATE");
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                  .arg(spec.table, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+                  .arg(form.table, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
     }
     ds.Close();
     ds.setCommandText(sql);

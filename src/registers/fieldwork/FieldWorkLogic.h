@@ -95,12 +95,12 @@ struct FieldFormEntry {
 enum class FieldFormFault { None, NoFid, NoPid, NoReason, NoComment, NoDistrict, NoAgent };
 
 /// The first rule the entry breaks, in the order the editor reports them.
-FieldFormFault fnValidateFieldForm(const FieldFormSpec &spec, const FieldFormEntry &e);
+FieldFormFault fnValidateFieldForm(const FieldFormSpec &form, const FieldFormEntry &e);
 QString faultMessage(FieldFormFault f);
 
 /// Sets the dataset's text and parameters for writing the entry: an UPDATE of row recId in
 /// edit mode (OWNER and STATE kept), an INSERT with the owner and state 0 otherwise.
-void prepareFieldFormWrite(ClientDataSet &ds, const FieldFormSpec &spec, const FieldFormEntry &e, bool edit,
+void prepareFieldFormWrite(ClientDataSet &ds, const FieldFormSpec &form, const FieldFormEntry &e, bool edit,
                            int recId, int declId, int ownerId);
 
 // ============================================================== local agent register

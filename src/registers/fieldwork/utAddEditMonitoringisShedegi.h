@@ -35,7 +35,7 @@ public:
     explicit TfrAddEditMonitoringisShedegi(QWidget *parent = nullptr);
     ~TfrAddEditMonitoringisShedegi() override;
 
-    const fieldwork::FieldFormSpec &spec() const { return m_spec; }
+    const fieldwork::FieldFormSpec &formKind() const { return m_spec; }
 
     /// LAST_DECL_REC_ID of the loaded row; 0 for a new record.
     int iDeclRecId = 0;

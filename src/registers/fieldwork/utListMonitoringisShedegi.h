@@ -25,7 +25,7 @@ public:
 
     void FormCreate() override;
 
-    const fieldwork::FieldFormSpec &spec() const { return m_spec; }
+    const fieldwork::FieldFormSpec &formKind() const { return m_spec; }
     /// The authorise button; null in a register without one.
     QPushButton *btAutorize() const;
     TListAuthorise *authorise() const { return m_authorise; }
