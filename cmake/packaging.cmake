@@ -53,7 +53,8 @@ set(CPACK_DEBIAN_APPSERVER_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME zvk-client)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION "ZVK desktop client\n The Georgian-language desktop workstation of the ZVK social-assistance administration: applications, allowances, bank transfers, field work, corrections and registers.")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fontconfig")
+# Qt loads its SQL drivers as plugins (outside tables: SQLite files, ODBC), which shlibdeps cannot see.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fontconfig, libqt6sql6-sqlite, libqt6sql6-odbc")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "libreoffice-writer | abiword, poppler-utils, xdg-utils")
 
 include(CPack)
