@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -196,6 +197,14 @@ void prLOG(const QString &stActionCode, const QString &stDescrip)
     ds.ParamByName(QStringLiteral("ACTION_CODE")).setAsString(stActionCode);
     ds.ParamByName(QStringLiteral("DESCRIP")).setAsString(stDescrip);
     ds.Execute();
+}
+
+QTreeWidgetItem *fnFindTreeNode(QTreeWidget *tree, int id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == id)
+            return *it;
+    return nullptr;
 }
 
 } // namespace zvk

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace zvk {
@@ -57,6 +58,8 @@ bool comboSelectId(QComboBox *combo, int id);
 void prFillDeptsCheckTree(TCheckTreeView *tree);
 /// Same tree without check boxes, every node expanded.  Item ID under Qt::UserRole.
 void prFillDeptsTree(QTreeWidget *tree);
+/// The first node (depth first) of such a tree whose ID (Qt::UserRole) is `id`; null when none.
+QTreeWidgetItem *fnFindTreeNode(QTreeWidget *tree, int id);
 
 /// Shows the window's legacy-encoded texts in Unicode Georgian: the window title and the texts
 /// of labels, buttons, group boxes, check boxes and radio buttons below root (Unicode texts

@@ -128,12 +128,9 @@ void TfrPrintGenerations::FormCreate()
 
 void TfrPrintGenerations::SearchDistrict()
 {
-    for (QTreeWidgetItemIterator it(ui->tvDictricts); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toInt() == session().REGION_ID) {
-            ui->tvDictricts->setCurrentItem(*it);
-            ui->tvDictricts->scrollToItem(*it);
-            break;
-        }
+    if (QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, session().REGION_ID)) {
+        ui->tvDictricts->setCurrentItem(node);
+        ui->tvDictricts->scrollToItem(node);
     }
     setDistLabel();
 }
@@ -182,16 +179,14 @@ bool TfrPrintGenerations::selectArea(int areaId)
 {
     if (!ui->tvDictricts->isEnabled())
         return false;
-    for (QTreeWidgetItemIterator it(ui->tvDictricts); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toInt() == areaId) {
-            if (ui->tvDictricts->currentItem() == *it)
-                cdRegionsChange();
-            else
-                ui->tvDictricts->setCurrentItem(*it);   // runs cdRegionsChange
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, areaId);
+    if (!node)
+        return false;
+    if (ui->tvDictricts->currentItem() == node)
+        cdRegionsChange();
+    else
+        ui->tvDictricts->setCurrentItem(node);   // runs cdRegionsChange
+    return true;
 }
 
 void TfrPrintGenerations::cdRegionsChange()

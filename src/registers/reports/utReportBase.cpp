@@ -100,15 +100,13 @@ std::optional<int> TfrReportBase::selectedDistrict() const
 
 bool TfrReportBase::selectDistrict(int id)
 {
-    for (QTreeWidgetItemIterator it(ui->tvDictricts); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toInt() != id)
-            continue;
-        ui->tvDictricts->setCurrentItem(*it);
-        (*it)->setSelected(true);
-        ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + u' ' + (*it)->text(0));
-        return true;
-    }
-    return false;
+    QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, id);
+    if (!node)
+        return false;
+    ui->tvDictricts->setCurrentItem(node);
+    node->setSelected(true);
+    ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + u' ' + node->text(0));
+    return true;
 }
 
 void TfrReportBase::useDistricts()

@@ -119,12 +119,9 @@ void TfrAppInfo::FormActivate()
 
 void TfrAppInfo::SearchDistrict()
 {
-    for (QTreeWidgetItemIterator it(ui->tvDictricts); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toInt() == session().REGION_ID) {
-            ui->tvDictricts->setCurrentItem(*it);
-            ui->tvDictricts->scrollToItem(*it);
-            break;
-        }
+    if (QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, session().REGION_ID)) {
+        ui->tvDictricts->setCurrentItem(node);
+        ui->tvDictricts->scrollToItem(node);
     }
     setDistLabel();
 }
@@ -161,14 +158,12 @@ bool TfrAppInfo::selectArea(int areaId)
 {
     if (!ui->tvDictricts->isEnabled())
         return false;
-    for (QTreeWidgetItemIterator it(ui->tvDictricts); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toInt() == areaId) {
-            ui->tvDictricts->setCurrentItem(*it);
-            cdRegionsChange();
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, areaId);
+    if (!node)
+        return false;
+    ui->tvDictricts->setCurrentItem(node);
+    cdRegionsChange();
+    return true;
 }
 
 void TfrAppInfo::cdRegionsChange()
