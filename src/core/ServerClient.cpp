@@ -1,48 +1,33 @@
 #include "ServerClient.h"
 
+#include "HttpConnection.h"
+
 #include <QCborArray>
-#include <QEventLoop>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QScopeGuard>
-#include <QTimer>
+#include <exception>
 
 namespace zvk {
 
 ServerClient::ServerClient(const QUrl &baseUrl, int timeoutMs)
-    : m_base(baseUrl), m_timeoutMs(timeoutMs), m_nam(std::make_unique<QNetworkAccessManager>())
+    : m_base(baseUrl), m_timeoutMs(timeoutMs), m_http(std::make_unique<HttpConnection>())
 {
 }
 
 ServerClient::~ServerClient() = default;
 
-ServerClient::Reply ServerClient::request(const char *path, const QByteArray *body, int timeoutMs)
+ServerClient::Reply ServerClient::request(const char *path, const QByteArray *body, int timeoutMs,
+                                          const BodySink &onBody)
 {
     QUrl url = m_base;
     url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QString::fromLatin1(path));
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(protocol::kContentType));
-    req.setRawHeader("Accept", protocol::kContentType);
+    HttpConnection::Headers headers{{"Content-Type", protocol::kContentType}, {"Accept", protocol::kContentType}};
     if (!m_token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-    req.setTransferTimeout(timeoutMs);
-
-    QNetworkReply *reply = body ? m_nam->post(req, *body) : m_nam->get(req);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
+        headers.append({"Authorization", "Bearer " + m_token.toUtf8()});
+    HttpConnection::Response answer = m_http->send(url, headers, body, timeoutMs, onBody);
     Reply r;
-    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.body = reply->readAll();
-    if (r.status == 0)
-        r.transportError = reply->errorString();
-    reply->deleteLater();
+    r.status = answer.status;
+    r.body = std::move(answer.body);
+    r.transportError = std::move(answer.error);
     return r;
 }
 
@@ -65,16 +50,16 @@ QCborValue ServerClient::checked(const Reply &r)
     throw ServerError(msg, r.status, code);
 }
 
-ServerClient::Reply ServerClient::sessionCall(const char *path, const QByteArray &body)
+ServerClient::Reply ServerClient::sessionCall(const char *path, const QByteArray &body, const BodySink &onBody)
 {
-    Reply r = request(path, &body, m_timeoutMs);
+    Reply r = request(path, &body, m_timeoutMs, onBody);
     // The server checks the session before it runs anything, so a refused call is repeated
     // safely.  A login prompt that itself calls the server does not start another prompt.
     if (r.status == 401 && m_reauthenticate && !m_reauthenticating) {
         m_reauthenticating = true;
         const auto done = qScopeGuard([this] { m_reauthenticating = false; });
         if (m_reauthenticate(*this))
-            r = request(path, &body, m_timeoutMs);
+            r = request(path, &body, m_timeoutMs, onBody);
     }
     return r;
 }
@@ -129,15 +114,68 @@ void ServerClient::logout()
 
 ResultSet ServerClient::open(const protocol::Call &call)
 {
+    ResultSet rs;
+    ResultReceiver collect;
+    collect.columns = [&rs](const QList<Column> &columns) { rs.columns = columns; };
+    collect.rows = [&rs](QList<QList<QVariant>> &&rows) {
+        if (rs.rows.isEmpty())
+            rs.rows = std::move(rows);
+        else
+            rs.rows.append(std::move(rows));
+    };
+    rs.columns = openStreamed(call, collect);
+    return rs;
+}
+
+QList<Column> ServerClient::openStreamed(const protocol::Call &call, const ResultReceiver &receiver)
+{
     const QByteArray body = protocol::encodeCallBytes(call);
-    const Reply r = sessionCall(protocol::kOpenPath, body);
-    if (r.status < 200 || r.status >= 300 || r.body.isEmpty())
+    protocol::ResultStreamReader reader;
+    bool columnsGiven = false;
+    std::exception_ptr failure; // of the decoding or of the receiver: ends the hand-over
+    auto handOver = [&] {
+        if (!columnsGiven && reader.hasColumns()) {
+            columnsGiven = true;
+            if (receiver.columns)
+                receiver.columns(reader.columns());
+        }
+        if (reader.pendingRows() > 0 && reader.error().isEmpty()) {
+            QList<QList<QVariant>> rows = reader.takeRows();
+            if (receiver.rows)
+                receiver.rows(std::move(rows));
+        }
+    };
+    const BodySink sink = [&](const char *data, qsizetype size) {
+        if (failure)
+            return;
+        try {
+            reader.feed(data, size);
+            // Rows before a trailer that reports an error are void: they are not handed over.
+            if (!(reader.atEnd() && !reader.error().isEmpty()))
+                handOver();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    const Reply r = sessionCall(protocol::kOpenPath, body, sink);
+    if (r.status < 200 || r.status >= 300)
         checked(r); // throws the server's error
-    try {
-        return protocol::decodeResultSet(r.body);
-    } catch (const protocol::DecodeError &) {
-        throw ServerError(QStringLiteral("Malformed answer from the application server"), r.status);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const protocol::DecodeError &) {
+            throw ServerError(QStringLiteral("Malformed answer from the application server"), r.status);
+        }
     }
+    if (!reader.error().isEmpty())
+        throw ServerError(reader.error(), 422, reader.errorCode());
+    if (!reader.atEnd()) {
+        if (r.status == 0 || !r.transportError.isEmpty())
+            checked(r);
+        throw ServerError(QStringLiteral("The answer of the application server ended early"), r.status);
+    }
+    handOver();
+    return reader.columns();
 }
 
 qint64 ServerClient::execute(const protocol::Call &call)

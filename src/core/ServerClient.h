@@ -6,13 +6,14 @@
 
 #include "Protocol.h"
 
-#include <QNetworkAccessManager>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace zvk {
+
+class HttpConnection;
 
 /// A failure reported by the server or by the transport.  what() is the server's message.
 class ServerError : public std::runtime_error {
@@ -84,6 +85,20 @@ public:
     void logout();
 
     ResultSet open(const protocol::Call &call);
+
+    /// Takes an open answer while it arrives: the columns once, before any row, then the rows
+    /// in order, in batches of what each piece of the answer completed.
+    struct ResultReceiver {
+        std::function<void(const QList<Column> &columns)> columns;
+        std::function<void(QList<QList<QVariant>> &&rows)> rows;
+    };
+    /// Runs an open call and hands its columns and rows to the receiver as they arrive, so a
+    /// caller can show the first rows before the last ones are in.  Returns the columns with
+    /// their final types (an expression column is typed by all of its values).  Throws
+    /// ServerError on a refused or failed call, also when the statement fails after rows were
+    /// handed over: those rows are then void.  An exception of the receiver ends the call and
+    /// is thrown on.
+    QList<Column> openStreamed(const protocol::Call &call, const ResultReceiver &receiver);
     /// Runs a statement or batch; returns the number of rows it changed (-1 when unknown).
     qint64 execute(const protocol::Call &call);
 
@@ -101,11 +116,12 @@ public:
 
 private:
     struct Reply { int status = 0; QByteArray body; QString transportError; };
-    Reply request(const char *path, const QByteArray *body, int timeoutMs);
+    using BodySink = std::function<void(const char *data, qsizetype size)>;
+    Reply request(const char *path, const QByteArray *body, int timeoutMs, const BodySink &onBody = {});
     QCborValue checked(const Reply &r);
     /// A call on the session: request(), and once more after a successful re-login when the
     /// session was unknown.
-    Reply sessionCall(const char *path, const QByteArray &body);
+    Reply sessionCall(const char *path, const QByteArray &body, const BodySink &onBody = {});
 
     QUrl m_base;
     int m_timeoutMs;
@@ -113,7 +129,7 @@ private:
     QString m_token;
     Reauthenticate m_reauthenticate;
     bool m_reauthenticating = false;
-    std::unique_ptr<QNetworkAccessManager> m_nam;
+    std::unique_ptr<HttpConnection> m_http; ///< one kept-alive connection
 };
 
 } // namespace zvk
