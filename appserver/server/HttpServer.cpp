@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "ApiService.h"
+#include "CallGate.h"
 #include "Protocol.h"
 
 #include <httplib.h>
@@ -12,6 +13,7 @@ struct HttpServer::Impl {
     ApiService &api;
     ServerLog &log;
     std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<CallGate> gate;
 };
 
 namespace {
@@ -59,6 +61,9 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
     s.set_tcp_nodelay(true);
 
     ApiService &api = d->api;
+    if (d->settings.callSlots > 0)
+        d->gate = std::make_unique<CallGate>(d->settings.callSlots, d->settings.longCallMs);
+    CallGate *gate = d->gate.get();
     s.Get(protocol::kHealthPath, [&api](const httplib::Request &, httplib::Response &res) { send(res, api.health()); });
     s.Get(protocol::kVersionPath, [&api](const httplib::Request &req, httplib::Response &res) {
         send(res, api.version(peerOf(req)));
@@ -69,10 +74,17 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
     s.Post(protocol::kLogoutPath, [&api](const httplib::Request &req, httplib::Response &res) {
         send(res, api.logout(authorizationOf(req)));
     });
-    s.Post(protocol::kOpenPath, [&api](const httplib::Request &req, httplib::Response &res) {
+    // Calls take turns at the gate; the answer's bytes go out after the slot is given back.
+    s.Post(protocol::kOpenPath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
+        CallGate::Slot slot;
+        if (gate)
+            slot = gate->enter();
         send(res, api.call(true, authorizationOf(req), bodyOf(req), peerOf(req)));
     });
-    s.Post(protocol::kExecutePath, [&api](const httplib::Request &req, httplib::Response &res) {
+    s.Post(protocol::kExecutePath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
+        CallGate::Slot slot;
+        if (gate)
+            slot = gate->enter();
         send(res, api.call(false, authorizationOf(req), bodyOf(req), peerOf(req)));
     });
 

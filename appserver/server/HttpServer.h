@@ -19,6 +19,11 @@ public:
         qint64 maxBodyBytes = 32LL * 1024 * 1024;
         QString tlsCert;
         QString tlsKey;
+        /// Calls (open, execute) worked on at once; the others wait their turn (CallGate).
+        /// 0: no limit here.
+        int callSlots = 0;
+        /// A call running longer than this stops counting against callSlots.
+        qint64 longCallMs = 1000;
     };
     HttpServer(Settings settings, ApiService &api, ServerLog &log);
     ~HttpServer();

@@ -108,12 +108,15 @@ int main(int argc, char **argv)
     }
 
     // The embedded databases work on this machine's processors: more calls at once than it
-    // has only make each slower, so the others wait their turn in arrival order.  A remote
-    // database does its work elsewhere.
+    // has only make each slower, so the others wait their turn in arrival order (CallGate).
+    // A call that runs long stops holding up the queue, so the pool keeps connections for a
+    // few of those beside the workers.  A remote database does its work elsewhere.
+    const bool embedded = o.backend == u"sqlite";
     const int workers = o.workers > 0 ? o.workers
-                        : o.backend == u"sqlite" ? qMin(o.threads, qMax(2, QThread::idealThreadCount()))
-                                                 : o.threads;
-    auto pool = std::make_shared<ConnectionPool>(backend, workers);
+                        : embedded ? qMin(o.threads, qMax(2, QThread::idealThreadCount()))
+                                   : o.threads;
+    const int connections = embedded ? qMax(workers, qMin(o.threads, workers * 4)) : workers;
+    auto pool = std::make_shared<ConnectionPool>(backend, connections);
     try {
         pool->acquire(); // opens and keeps the first connection: a broken setup shows at once
     } catch (const std::exception &e) {
@@ -128,7 +131,7 @@ int main(int argc, char **argv)
         log.error(QStringLiteral("footprint catalogue: %1 (ignored)").arg(e));
     ApiService api(pool, log, statements.isOpen() ? &statements : nullptr, qint64(o.idleTimeoutMinutes) * 60000);
     api.setStatementTimeout(qint64(o.statementTimeoutSeconds) * 1000);
-    HttpServer http(HttpServer::Settings{o.host, o.port, o.threads, o.maxBodyBytes, o.tlsCert, o.tlsKey}, api, log);
+    HttpServer http(HttpServer::Settings{o.host, o.port, o.threads, o.maxBodyBytes, o.tlsCert, o.tlsKey, workers}, api, log);
     if (!http.bind(&error))
         return fail(log, error);
 
@@ -154,12 +157,13 @@ int main(int argc, char **argv)
         }
     });
 
-    log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads, %6 workers)")
+    log.info(QStringLiteral("listening on %1://%2:%3 (backend %4, %5 threads, %6 workers, %7 connections)")
                  .arg(http.isTls() ? QStringLiteral("https") : QStringLiteral("http"), o.host)
                  .arg(http.port())
                  .arg(backend->name())
                  .arg(o.threads)
-                 .arg(workers));
+                 .arg(workers)
+                 .arg(connections));
     const bool ok = http.run();
     {
         std::lock_guard lock(stopMutex);

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -30,6 +31,8 @@
 #include <numeric>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zvk;
 
@@ -139,6 +142,24 @@ struct Server {
     QProcess proc;
     QUrl url;
 };
+
+// CPU seconds (user + system) spent so far by the server process and by this process.
+double serverCpuS(const Server &s)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(s.proc.processId()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // fields[0] is the state (field 3); utime and stime are fields 14 and 15
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+double ownCpuS()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void startServer(Server &s, const QString &dataDir)
 {
@@ -298,7 +319,14 @@ int main(int argc, char **argv)
 
     // Concurrency: one client alone, then many at once, with the same calls.
     std::atomic<int> failures{0};
+    double serverCpu = serverCpuS(server), ownCpu = ownCpuS();
+    QElapsedTimer aloneWall;
+    aloneWall.start();
     const QList<double> alone = runClients(server.url, *admin, 1, rounds, lo, failures, 0);
+    std::printf("one client: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the client\n",
+                double(aloneWall.nsecsElapsed()) / 1e6 / double(qMax<qsizetype>(1, alone.size())),
+                (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())),
+                (ownCpuS() - ownCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())));
     QElapsedTimer wall;
     wall.start();
     const QList<double> many = runClients(server.url, *admin, clients, rounds, lo, failures, 1);

@@ -1,6 +1,7 @@
 // The server's pure parts: marker rewriting for ODBC, result-set encoding, column naming,
-// sessions and the command line.
+// sessions, the call gate and the command line.
 
+#include "CallGate.h"
 #include "NamedMarkers.h"
 #include "Protocol.h"
 #include "ResultEncoder.h"
@@ -9,6 +10,7 @@
 
 #include <QCborValue>
 #include <QtTest>
+#include <thread>
 
 using namespace zvk;
 using namespace zvk::server;
@@ -24,6 +26,8 @@ private slots:
     void uniqueColumnNames();
     void sessionsExpireWhenIdle();
     void tokensAreRandomAndLong();
+    void callGateTakesTurnsInArrivalOrder();
+    void callGateLetsQueuedCallsPastALongCall();
     void options_data();
     void options();
     void optionsFromConfigFile();
@@ -173,6 +177,56 @@ void TestServerParts::tokensAreRandomAndLong()
         QVERIFY(!seen.contains(t));
         seen.insert(t);
     }
+}
+
+void TestServerParts::callGateTakesTurnsInArrivalOrder()
+{
+    // Two slots: a third call waits until one is given back.
+    CallGate pair(2, 3600 * 1000);
+    std::optional<CallGate::Slot> a(pair.enter());
+    CallGate::Slot b = pair.enter();
+    QCOMPARE(pair.busy(), 2);
+    std::thread third([&] { CallGate::Slot c = pair.enter(); });
+    QTRY_COMPARE(pair.waiting(), 1);
+    a.reset();
+    third.join();
+    QCOMPARE(pair.waiting(), 0);
+
+    // One slot: three calls that arrive one after the other go through in that order.
+    CallGate gate(1, 3600 * 1000);
+    std::optional<CallGate::Slot> held(gate.enter());
+    std::mutex m;
+    QList<int> order;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.emplace_back([&, i] {
+            CallGate::Slot s = gate.enter();
+            std::lock_guard lock(m);
+            order.append(i);
+        });
+        QTRY_COMPARE(gate.waiting(), i + 1);
+    }
+    held.reset();
+    for (auto &t : callers)
+        t.join();
+    QCOMPARE(order, (QList<int>{0, 1, 2}));
+    QCOMPARE(gate.busy(), 0);
+}
+
+void TestServerParts::callGateLetsQueuedCallsPastALongCall()
+{
+    // One slot, held by a call that never ends within the test: once it has run longer than
+    // the long-call limit, the waiting call goes ahead without the slot being given back.
+    CallGate gate(1, 20);
+    CallGate::Slot longCall = gate.enter();
+    std::atomic<bool> entered = false;
+    std::thread waiter([&] {
+        CallGate::Slot s = gate.enter();
+        entered = true;
+    });
+    waiter.join();
+    QVERIFY(entered);
+    QCOMPARE(gate.waiting(), 0);
 }
 
 void TestServerParts::options_data()

@@ -1,0 +1,66 @@
+#pragma once
+// Admission of client calls: at most `slots` calls are worked on at once (decoding the request,
+// the rights check, the database, encoding the answer); the others wait their turn in the
+// order they came.  On a machine with few processors, twenty calls at once only make each of
+// them slower and the slowest very slow; taking turns keeps a burst's latency even.
+//
+// A call that has held its slot for longer than `longCallMs` (a score calculation, a big
+// import, a runaway statement) stops counting against the slots, so a few long calls never
+// hold up the short ones queued behind them; the database connections are sized with room
+// for such calls.
+
+#include <QtGlobal>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+
+namespace zvk::server {
+
+class CallGate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CallGate(int slots, qint64 longCallMs = 1000);
+
+    class Slot {
+    public:
+        Slot() = default;
+        Slot(Slot &&other) noexcept : m_gate(other.m_gate), m_entry(other.m_entry) { other.m_gate = nullptr; }
+        Slot &operator=(Slot &&other) noexcept;
+        Slot(const Slot &) = delete;
+        Slot &operator=(const Slot &) = delete;
+        ~Slot() { release(); }
+        /// Gives the slot back before the end of the scope (nothing when already given back).
+        void release();
+    private:
+        friend class CallGate;
+        Slot(CallGate *gate, std::list<Clock::time_point>::iterator entry) : m_gate(gate), m_entry(entry) {}
+        CallGate *m_gate = nullptr;
+        std::list<Clock::time_point>::iterator m_entry;
+    };
+
+    /// Waits for this caller's turn and a free slot.
+    Slot enter();
+
+    int slotCount() const { return m_slots; }
+    /// Calls holding a slot that still count against the slots (for tests and the log).
+    int busy();
+    /// Calls waiting for their turn.
+    int waiting();
+
+private:
+    // Slots held by calls that started less than longCallMs ago; the earliest moment one of
+    // the others turns long (Clock::time_point::max() when none will).
+    int countingLocked(Clock::time_point now, Clock::time_point *nextChange) const;
+
+    const int m_slots;
+    const Clock::duration m_long;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::list<Clock::time_point> m_holders; // start times of the calls holding a slot
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
+};
+
+} // namespace zvk::server
