@@ -73,10 +73,20 @@ QString rowLogLine(const QDateTime &now, int rowNo, const QVariant &firstValue)
         lastTime = now;
         lastText = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     }
-    return lastText
-           + QStringLiteral("<%1> ").arg(rowNo, 8)
-           + QStringLiteral(" Add FID:[") + (isNullValue(firstValue) ? QString() : firstValue.toString())
-           + u']';
+    // Put together piece by piece: one line per source row, a hundred thousand in a large import.
+    const QString number = QString::number(rowNo);
+    const QString value = isNullValue(firstValue) ? QString() : firstValue.toString();
+    QString line;
+    line.reserve(lastText.size() + qMax(8, int(number.size())) + value.size() + 16);
+    line += lastText;
+    line += u'<';
+    for (qsizetype i = number.size(); i < 8; ++i)
+        line += u' ';
+    line += number;
+    line += QLatin1String(">  Add FID:[");
+    line += value;
+    line += u']';
+    return line;
 }
 
 bool SourceGate::accept(const QString &chosen)
@@ -181,14 +191,21 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
             ParamSet set;
             set.names = params;
             set.types = QList<ValueType>(params.size(), ValueType::Null);
-            for (int c = 0; c < paramOfColumn.size(); ++c)
+            bool sameOrder = paramOfColumn.size() == params.size();
+            for (int c = 0; c < paramOfColumn.size(); ++c) {
                 set.types[paramOfColumn.at(c)] = source->columns.at(c).type;
+                sameOrder = sameOrder && paramOfColumn.at(c) == c;
+            }
             for (int start = 0; start < rowCount; start += m_rowsPerCall) {
                 const int n = qMin(m_rowsPerCall, rowCount - start);
                 set.rows.clear();
                 set.rows.reserve(n);
                 for (int r = 0; r < n; ++r) {
                     const auto &row = source->rows.at(start + r);
+                    if (sameOrder && row.size() == params.size()) {
+                        set.rows.append(row); // the source row as it is (shared, not copied)
+                        continue;
+                    }
                     QList<QVariant> values(params.size());
                     for (int c = 0; c < paramOfColumn.size(); ++c)
                         values[paramOfColumn.at(c)] = row.value(c);
