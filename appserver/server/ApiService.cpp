@@ -99,6 +99,94 @@ CallResult ApiService::runOnPool(const QString &text, const ParamList &params)
     return r;
 }
 
+std::shared_ptr<StreamedAnswer> ApiService::openOnPool(const QString &text, const ParamList &params)
+{
+    std::shared_ptr<StreamedAnswer> answer(new StreamedAnswer);
+    try {
+        answer->m_lease.emplace(m_pool->acquire());
+    } catch (const std::exception &e) {
+        throw Unavailable(e.what());
+    }
+    if (m_watchdog) {
+        answer->m_guard.emplace(*m_watchdog, **answer->m_lease);
+        answer->m_timeoutMs = m_watchdog->timeoutMs();
+    }
+    try {
+        answer->m_stream = (*answer->m_lease)->openStream(text, params);
+    } catch (const std::exception &) {
+        if (answer->m_guard && answer->m_guard->fired())
+            throw DatabaseError(QStringLiteral("the statement ran longer than %1 seconds and was stopped; nothing of it was kept")
+                                    .arg(m_watchdog->timeoutMs() / 1000));
+        throw;
+    }
+    QList<Column> columns = answer->m_stream->columns();
+    makeColumnNamesUnique(columns);
+    QList<int> secret;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (isSecretColumn(columns[c].name))
+            secret.append(int(c));
+    answer->m_writer.emplace(columns, secret);
+    return answer;
+}
+
+StreamedAnswer::~StreamedAnswer()
+{
+    release();
+}
+
+void StreamedAnswer::release()
+{
+    // The stream ends (or rolls back) before its connection goes back to the pool.
+    m_stream.reset();
+    m_guard.reset();
+    m_lease.reset();
+}
+
+StreamedAnswer::Step StreamedAnswer::pump(const Write &write)
+{
+    if (!m_stream)
+        return Done;
+    bool more = true;
+    bool failed = false;
+    try {
+        // The first rows go out at once; later rows in pieces of about 64 KB.
+        if (m_first) {
+            more = m_stream->fetch(*m_writer, 50);
+        } else {
+            while (more && m_writer->pending() < 65536)
+                more = m_stream->fetch(*m_writer, 256);
+        }
+        if (!more)
+            m_writer->finish(m_stream->finalColumns(), m_stream->rowCount());
+    } catch (const std::exception &e) {
+        QString message = QString::fromUtf8(e.what());
+        if (m_guard && m_guard->fired())
+            message = QStringLiteral("the statement ran longer than %1 seconds and was stopped; nothing of it was kept")
+                          .arg(m_timeoutMs / 1000);
+        // The rows already sent are void: the trailer says so, and the client drops them.
+        m_writer->fail(message, protocol::kSqlError);
+        m_log->warning(QStringLiteral("%1 failed after %2 rows: %3").arg(m_what).arg(m_stream->rowCount()).arg(message));
+        failed = true;
+        more = false;
+    }
+    m_first = false;
+    const QByteArray bytes = m_writer->take();
+    const qint64 rows = m_stream->rowCount();
+    if (!more)
+        release();
+    if (!bytes.isEmpty() && !write(bytes.constData(), size_t(bytes.size()))) {
+        release();
+        m_log->warning(QStringLiteral("%1: the client went away after %2 rows").arg(m_what).arg(rows));
+        return PeerGone;
+    }
+    if (more)
+        return More;
+    if (!failed)
+        m_log->info(QStringLiteral("%1: %2 rows, %3 ms (database %4 ms)")
+                        .arg(m_what).arg(rows).arg(m_clock.elapsed()).arg(m_databaseMs));
+    return Done;
+}
+
 CallResult ApiService::runSetOnPool(const QString &text, const ParamSet &set, const ParamList &shared)
 {
     std::optional<ConnectionPool::Lease> lease;
@@ -323,17 +411,19 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
     QElapsedTimer clock;
     clock.start();
     try {
-        CallResult r = call.paramSet ? runSetOnPool(text, *call.paramSet, params) : runOnPool(text, params);
-        const qint64 databaseMs = clock.elapsed();
-        ApiReply reply;
         if (open) {
-            ResultSet rs = r.rows.value_or(ResultSet());
-            dropSecretColumns(rs);
-            reply.body = encodeResultSet(rs);
-            m_log.info(QStringLiteral("%1 %2 by %3: %4 rows, %5 ms (database %6 ms)")
-                           .arg(QLatin1String(verb), call.provider, userLabel(*user))
-                           .arg(rs.rows.size()).arg(clock.elapsed()).arg(databaseMs));
-        } else {
+            std::shared_ptr<StreamedAnswer> answer = openOnPool(text, params);
+            answer->m_log = &m_log;
+            answer->m_what = QStringLiteral("%1 %2 by %3").arg(QLatin1String(verb), call.provider, userLabel(*user));
+            answer->m_clock = clock;
+            answer->m_databaseMs = clock.elapsed();
+            ApiReply reply;
+            reply.stream = std::move(answer);
+            return reply;
+        }
+        CallResult r = call.paramSet ? runSetOnPool(text, *call.paramSet, params) : runOnPool(text, params);
+        ApiReply reply;
+        {
             QCborMap m;
             m.insert(QStringLiteral("rowsAffected"), r.rowsAffected);
             reply.body = m.toCborValue().toCbor();

@@ -5,20 +5,55 @@
 
 #include "Backend.h"
 #include "LoginThrottle.h"
+#include "ResultEncoder.h"
 #include "ServerLog.h"
 #include "Sessions.h"
 #include "StatementWatchdog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zvk::server {
 
+class StreamedAnswer;
+
 struct ApiReply {
     int status = 200;
     QByteArray body; ///< CBOR
+    /// An open answer whose rows are still to be written (status 200, body empty).
+    std::shared_ptr<StreamedAnswer> stream;
+};
+
+/// The rows of an open answer, written into the connection as the database yields them.  It
+/// holds the pooled connection (and the statement time-out's watch) until the last row is out
+/// or the peer has gone; dropping it unfinished rolls the call back and frees the connection.
+class StreamedAnswer {
+public:
+    enum Step { More, Done, PeerGone };
+    using Write = std::function<bool(const char *data, size_t size)>;
+    /// Writes the next piece (the first one soon after the first rows); Done once the trailer is out.
+    Step pump(const Write &write);
+    ~StreamedAnswer();
+
+private:
+    friend class ApiService;
+    StreamedAnswer() = default;
+    void release();
+
+    std::optional<ConnectionPool::Lease> m_lease;
+    std::optional<StatementWatchdog::Guard> m_guard;
+    std::unique_ptr<tsql::QueryStream> m_stream;
+    std::optional<ResultStreamWriter> m_writer;
+    ServerLog *m_log = nullptr;
+    QString m_what;     // "open <provider> by <user>" for the log
+    qint64 m_timeoutMs = 0;
+    QElapsedTimer m_clock;
+    qint64 m_databaseMs = 0; // until the first row was stepped
+    bool m_first = true;
 };
 
 class ApiService {
@@ -41,6 +76,8 @@ public:
 
 private:
     CallResult runOnPool(const QString &text, const ParamList &params);
+    /// Starts an open call on a pooled connection: failures up to its first row throw.
+    std::shared_ptr<StreamedAnswer> openOnPool(const QString &text, const ParamList &params);
     CallResult runSetOnPool(const QString &text, const ParamSet &set, const ParamList &shared);
     /// Writes USER_LAST_LOGIN of the user who just logged in (a failure is logged, not fatal).
     void recordLastLogin(const SessionUser &user);

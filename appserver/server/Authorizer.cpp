@@ -346,13 +346,18 @@ std::optional<Refusal> authorize(const QString &text, const ParamList &params, c
     return refusal;
 }
 
-void dropSecretColumns(ResultSet &rs)
+bool isSecretColumn(const QString &column)
 {
     // Repeated names arrive renamed NAME_1, NAME_2 (a star over USERS joined with itself).
     static const QRegularExpression renamed(QStringLiteral("_[0-9]+$"));
+    const QString name = column.toUpper();
+    return secretColumns().contains(name) || secretColumns().contains(QString(name).remove(renamed));
+}
+
+void dropSecretColumns(ResultSet &rs)
+{
     for (int c = int(rs.columns.size()) - 1; c >= 0; --c) {
-        const QString name = rs.columns[c].name.toUpper();
-        if (!secretColumns().contains(name) && !secretColumns().contains(QString(name).remove(renamed)))
+        if (!isSecretColumn(rs.columns[c].name))
             continue;
         rs.columns.removeAt(c);
         for (auto &row : rs.rows)

@@ -49,5 +49,7 @@ std::optional<Refusal> authorize(const QString &text, const ParamList &params,
 
 /// Drops the secret columns (by name) from a result set.
 void dropSecretColumns(ResultSet &rows);
+/// Whether a result column of that name is one dropSecretColumns() takes out.
+bool isSecretColumn(const QString &name);
 
 } // namespace zvk::server

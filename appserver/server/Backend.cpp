@@ -2,6 +2,11 @@
 
 namespace zvk::server {
 
+std::unique_ptr<tsql::QueryStream> Connection::openStream(const QString &text, const ParamList &params)
+{
+    return tsql::QueryStream::fromResult(run(text, params).rows);
+}
+
 ConnectionPool::ConnectionPool(std::shared_ptr<Backend> backend, int maxSize)
     : m_backend(std::move(backend)), m_maxSize(maxSize < 1 ? 1 : maxSize)
 {

@@ -3,6 +3,7 @@
 // connection runs one provider call (a statement or a batch with named parameters) as one
 // transaction.  The embedded SQLite backend and the ODBC backend implement it.
 
+#include "Engine.h"
 #include "Values.h"
 
 #include <QString>
@@ -39,6 +40,13 @@ public:
     /// the set's names, `shared` for other markers), all rows as one transaction.  A failing
     /// row fails the call with "row N: <message>" and leaves nothing of the set behind.
     virtual CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) = 0;
+    /// Runs the text like run() and hands its result set out a few rows at a time.  Where the
+    /// backend can, the rows of a final query stream as the database yields them, with the
+    /// call's transaction open until the stream ends (committed after the last row, rolled back
+    /// when the stream is dropped before).  Failures before the first row throw DatabaseError
+    /// here.  The stream is dropped before the connection runs anything else or goes back to
+    /// the pool.  The default runs the call whole first.
+    virtual std::unique_ptr<tsql::QueryStream> openStream(const QString &text, const ParamList &params);
     /// True once the link to the database is lost; the pool then drops the connection.
     virtual bool isBroken() const { return false; }
     /// Makes the statement running on this connection fail soon (any thread may call it; the

@@ -26,6 +26,20 @@ QString peerOf(const httplib::Request &req)
 void send(httplib::Response &res, const ApiReply &reply)
 {
     res.status = reply.status;
+    if (reply.stream) {
+        // Rows go out in chunks as the database yields them; the answer (and with it the
+        // pooled connection) is dropped when the response ends, also when the peer went away.
+        std::shared_ptr<StreamedAnswer> answer = reply.stream;
+        res.set_chunked_content_provider(protocol::kContentType, [answer](size_t, httplib::DataSink &sink) {
+            const StreamedAnswer::Step step = answer->pump([&sink](const char *data, size_t size) {
+                return sink.write(data, size);
+            });
+            if (step == StreamedAnswer::Done)
+                sink.done();
+            return step != StreamedAnswer::PeerGone;
+        });
+        return;
+    }
     res.set_content(reply.body.constData(), size_t(reply.body.size()), protocol::kContentType);
 }
 

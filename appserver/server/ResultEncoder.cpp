@@ -4,6 +4,7 @@
 
 #include <QCborStreamWriter>
 #include <QSet>
+#include <cstring>
 
 namespace zvk::server {
 
@@ -98,6 +99,251 @@ void writeValue(QCborStreamWriter &w, const QVariant &v)
 }
 
 } // namespace
+
+// ---- the streamed answer -----------------------------------------------------------------
+
+namespace {
+
+// CBOR heads (RFC 8949): major type in the top three bits, the argument in the shortest form.
+void head(QByteArray &out, quint8 major, quint64 value)
+{
+    const char m = char(major << 5);
+    if (value < 24) {
+        out.append(char(m | char(value)));
+    } else if (value <= 0xff) {
+        out.append(char(m | 24));
+        out.append(char(value));
+    } else if (value <= 0xffff) {
+        const char b[3] = {char(m | 25), char(value >> 8), char(value)};
+        out.append(b, 3);
+    } else if (value <= 0xffffffffULL) {
+        const char b[5] = {char(m | 26), char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        out.append(b, 5);
+    } else {
+        char b[9] = {char(m | 27)};
+        for (int i = 0; i < 8; ++i)
+            b[1 + i] = char(value >> (56 - 8 * i));
+        out.append(b, 9);
+    }
+}
+
+void putInt(QByteArray &out, qint64 v)
+{
+    if (v >= 0)
+        head(out, 0, quint64(v));
+    else
+        head(out, 1, quint64(-1 - v));
+}
+
+void putDouble(QByteArray &out, double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, 8);
+    char b[9] = {char(0xfb)};
+    for (int i = 0; i < 8; ++i)
+        b[1 + i] = char(bits >> (56 - 8 * i));
+    out.append(b, 9);
+}
+
+// Whether the bytes are well-formed UTF-8 (what a CBOR text string must hold).
+bool isUtf8(const char *s, int n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    const auto *end = p + n;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        quint32 cp;
+        if ((*p & 0xe0) == 0xc0) { extra = 1; cp = *p & 0x1f; }
+        else if ((*p & 0xf0) == 0xe0) { extra = 2; cp = *p & 0x0f; }
+        else if ((*p & 0xf8) == 0xf0) { extra = 3; cp = *p & 0x07; }
+        else return false;
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3f);
+        }
+        static const quint32 least[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+void putText(QByteArray &out, const char *p, int n)
+{
+    if (!isUtf8(p, n)) {
+        // Malformed bytes are shown as replacement characters, as a text read whole shows them.
+        const QByteArray fixed = QString::fromUtf8(p, n).toUtf8();
+        head(out, 3, quint64(fixed.size()));
+        out.append(fixed);
+        return;
+    }
+    head(out, 3, quint64(n));
+    out.append(p, n);
+}
+
+void putText(QByteArray &out, QLatin1String s)
+{
+    head(out, 3, quint64(s.size()));
+    out.append(s.data(), s.size());
+}
+
+void putText(QByteArray &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    head(out, 3, quint64(u.size()));
+    out.append(u);
+}
+
+// A date-time in the stored form "yyyy-MM-dd HH:mm:ss.zzz" goes out as "yyyy-MM-ddTHH:mm:ss.zzz".
+void putStoredDateTime(QByteArray &out, const char *p)
+{
+    out.append(char(0xc0)); // tag 0, date-time text
+    head(out, 3, 23);
+    out.append(p, 10);
+    out.append('T');
+    out.append(p + 11, 12);
+}
+
+void putVariant(QByteArray &out, const QVariant &raw)
+{
+    const QVariant v = normalizeValue(raw);
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong: putInt(out, v.toLongLong()); return;
+    case QMetaType::Double: putDouble(out, v.toDouble()); return;
+    case QMetaType::QString: putText(out, *static_cast<const QString *>(v.constData())); return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        head(out, 2, quint64(b.size()));
+        out.append(b);
+        return;
+    }
+    case QMetaType::QDate: {
+        head(out, 6, protocol::kDateTag);
+        char16_t buf[10];
+        char16_t *p = buf;
+        putText(out, formatDate(v.toDate(), p) ? QStringView(buf, 10).toString() : dateToText(v.toDate()));
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        out.append(char(0xc0));
+        char16_t buf[23];
+        char16_t *p = buf;
+        const QTime t = dt.time();
+        if (dt.isValid() && formatDate(dt.date(), p)) {
+            *p++ = u'T';
+            putDigits(p, t.hour(), 2);
+            *p++ = u':';
+            putDigits(p, t.minute(), 2);
+            *p++ = u':';
+            putDigits(p, t.second(), 2);
+            *p++ = u'.';
+            putDigits(p, t.msec(), 3);
+            putText(out, QStringView(buf, 23).toString());
+        } else {
+            putText(out, dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        }
+        return;
+    }
+    default:
+        out.append(char(0xf6)); // null
+        return;
+    }
+}
+
+} // namespace
+
+ResultStreamWriter::ResultStreamWriter(const QList<Column> &columns, QList<int> dropped)
+{
+    m_keep.fill(true, columns.size());
+    for (int c : dropped)
+        if (c >= 0 && c < m_keep.size())
+            m_keep[c] = false;
+    m_width = int(m_keep.count(true));
+    m_out.reserve(1 << 17);
+    m_out.append(char(0xbf)); // map of open length
+    putText(m_out, QLatin1String("columns"));
+    head(m_out, 4, quint64(m_width));
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (!m_keep[c])
+            continue;
+        head(m_out, 5, 2);
+        putText(m_out, QLatin1String("name"));
+        putText(m_out, columns[c].name);
+        putText(m_out, QLatin1String("type"));
+        putText(m_out, valueTypeName(columns[c].type));
+    }
+    putText(m_out, QLatin1String("rows"));
+    m_out.append(char(0x9f)); // array of open length
+}
+
+void ResultStreamWriter::row(const Cell *cells, int count)
+{
+    head(m_out, 4, quint64(m_width));
+    for (int c = 0; c < count; ++c) {
+        if (!keep(c))
+            continue;
+        const Cell &cell = cells[c];
+        switch (cell.kind) {
+        case Cell::Null: m_out.append(char(0xf6)); break;
+        case Cell::Int: putInt(m_out, cell.i); break;
+        case Cell::Float: putDouble(m_out, cell.d); break;
+        case Cell::Text: putText(m_out, cell.p, cell.n); break;
+        case Cell::DateTime: putStoredDateTime(m_out, cell.p); break;
+        case Cell::Bytes:
+            head(m_out, 2, quint64(cell.n));
+            m_out.append(cell.p, cell.n);
+            break;
+        }
+    }
+}
+
+void ResultStreamWriter::row(const QList<QVariant> &values)
+{
+    head(m_out, 4, quint64(m_width));
+    for (qsizetype c = 0; c < values.size(); ++c)
+        if (keep(int(c)))
+            putVariant(m_out, values[c]);
+}
+
+void ResultStreamWriter::finish(const QList<Column> &finalColumns, qint64 rows)
+{
+    m_out.append(char(0xff)); // end of the rows
+    putText(m_out, QLatin1String("count"));
+    putInt(m_out, rows);
+    putText(m_out, QLatin1String("types"));
+    head(m_out, 4, quint64(m_width));
+    for (qsizetype c = 0; c < finalColumns.size(); ++c)
+        if (keep(int(c)))
+            putText(m_out, valueTypeName(finalColumns[c].type));
+    m_out.append(char(0xff)); // end of the map
+}
+
+void ResultStreamWriter::fail(const QString &message, const char *code)
+{
+    m_out.append(char(0xff));
+    putText(m_out, QLatin1String("error"));
+    putText(m_out, message);
+    putText(m_out, QLatin1String("code"));
+    putText(m_out, QLatin1String(code));
+    m_out.append(char(0xff));
+}
+
+QByteArray ResultStreamWriter::take()
+{
+    QByteArray out;
+    out.reserve(1 << 17);
+    std::swap(out, m_out);
+    return out;
+}
 
 QByteArray encodeResultSet(const ResultSet &rs)
 {

@@ -82,7 +82,7 @@ public:
         std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             turn.lock();
-        return retryWhileBusy([&] { return m_engine->run(text, params); });
+        return callResult(retryWhileBusy([&] { return m_engine->run(text, params); }));
     }
 
     CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) override
@@ -90,11 +90,38 @@ public:
         std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             turn.lock();
-        return retryWhileBusy([&] { return m_engine->runSet(text, set, shared); });
+        return callResult(retryWhileBusy([&] { return m_engine->runSet(text, set, shared); }));
+    }
+
+    std::unique_ptr<tsql::QueryStream> openStream(const QString &text, const ParamList &params) override
+    {
+        // A writing batch keeps its turn until its rows have all gone out.
+        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        if (tsql::Engine::writesData(text))
+            turn.lock();
+        auto stream = retryWhileBusy([&] { return m_engine->openStream(text, params); });
+        if (!turn.owns_lock())
+            return stream;
+        return std::make_unique<TurnHeld>(std::move(stream), std::move(turn));
     }
 
 private:
-    template <typename Fn> CallResult retryWhileBusy(Fn &&fn)
+    // A stream that holds the writers' turn while it lives.
+    class TurnHeld : public tsql::QueryStream {
+    public:
+        TurnHeld(std::unique_ptr<tsql::QueryStream> s, std::unique_lock<std::mutex> turn)
+            : m_turn(std::move(turn)), m_stream(std::move(s)) {}
+        bool hasResult() const override { return m_stream->hasResult(); }
+        QList<Column> columns() const override { return m_stream->columns(); }
+        bool fetch(tsql::RowSink &sink, int maxRows) override { return m_stream->fetch(sink, maxRows); }
+        QList<Column> finalColumns() const override { return m_stream->finalColumns(); }
+        qint64 rowCount() const override { return m_stream->rowCount(); }
+    private:
+        std::unique_lock<std::mutex> m_turn; // released after the stream ended
+        std::unique_ptr<tsql::QueryStream> m_stream;
+    };
+
+    template <typename Fn> std::invoke_result_t<Fn &> retryWhileBusy(Fn &&fn)
     {
         // A batch that first reads and then writes may lose the race for the write lock
         // (SQLite then answers "busy" at once instead of waiting).  The engine has rolled the
@@ -104,8 +131,7 @@ private:
         int pauseMs = 2;
         for (;;) {
             try {
-                tsql::RunResult r = fn();
-                return CallResult{std::move(r.rows), r.rowsAffected};
+                return fn();
             } catch (const std::exception &e) {
                 if (!isBusyMessage(e.what()) || clock.elapsed() >= m_busyTimeoutMs || stopping())
                     throw DatabaseError(QString::fromUtf8(e.what()));
@@ -114,6 +140,8 @@ private:
             pauseMs = std::min(pauseMs * 2, 100);
         }
     }
+
+    static CallResult callResult(tsql::RunResult r) { return CallResult{std::move(r.rows), r.rowsAffected}; }
 
     bool stopping() const
     {

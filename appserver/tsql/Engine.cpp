@@ -111,6 +111,40 @@ void bindValue(sqlite3_stmt *st, int idx, const QVariant &raw, zvk::ValueType hi
     }
 }
 
+// One value of a parameter set's row: the common types bound as they are, the rest as
+// bindValue() binds them (the same stored forms either way).
+void bindSetValue(sqlite3_stmt *st, int idx, const QVariant &v, zvk::ValueType hint)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: sqlite3_bind_null(st, idx); return;
+    case QMetaType::Double: sqlite3_bind_double(st, idx, *static_cast<const double *>(v.constData())); return;
+    case QMetaType::LongLong: sqlite3_bind_int64(st, idx, *static_cast<const qlonglong *>(v.constData())); return;
+    case QMetaType::Int: sqlite3_bind_int64(st, idx, *static_cast<const int *>(v.constData())); return;
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const QString date = dt::normalizeDateText(s);
+        bindText(st, idx, date.isNull() ? s : date);
+        return;
+    }
+    case QMetaType::QDate: {
+        int y = 0, m = 0, d = 0;
+        const QDate &date = *static_cast<const QDate *>(v.constData());
+        date.getDate(&y, &m, &d);
+        if (!date.isValid() || y < 1 || y > 9999)
+            break;
+        char text[] = "yyyy-mm-dd 00:00:00.000";
+        text[0] = char('0' + y / 1000), text[1] = char('0' + y / 100 % 10), text[2] = char('0' + y / 10 % 10),
+        text[3] = char('0' + y % 10), text[5] = char('0' + m / 10), text[6] = char('0' + m % 10),
+        text[8] = char('0' + d / 10), text[9] = char('0' + d % 10);
+        sqlite3_bind_text(st, idx, text, int(sizeof text - 1), SQLITE_TRANSIENT);
+        return;
+    }
+    default: break;
+    }
+    bindValue(st, idx, v, hint);
+}
+
 enum class ColKind : quint8 { Int, Float, Text, Date, Bytes, Dynamic };
 
 ColKind kindOfDecl(const char *decl)
@@ -273,6 +307,16 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
     return rs;
 }
 
+// The statement that makes a batch's result when its rows may stream: the last one apart from
+// statements that do nothing.
+const CompiledStatement *finalStatement(const Program &program)
+{
+    for (auto it = program.statements.rbegin(); it != program.statements.rend(); ++it)
+        if (it->kind != CompiledStatement::Kind::NoOp)
+            return &*it;
+    return nullptr;
+}
+
 QVariant columnValue(sqlite3_stmt *st, int c)
 {
     return plainCell(st, c, sqlite3_column_type(st, c));
@@ -429,7 +473,10 @@ struct Engine::Impl {
         sqlite3_stmt *m_st = nullptr;
     };
 
-    RunResult execute(Engine &engine, const Program &program, const ParamIndex &paramIndex);
+    /// Runs the program's statements.  With `finalQuery`, a last statement that is a query is
+    /// prepared and bound but not stepped: its handle is handed over instead.
+    RunResult execute(Engine &engine, const Program &program, const ParamIndex &paramIndex,
+                      std::unique_ptr<Handle> *finalQuery = nullptr);
 };
 
 Engine::Engine(sqlite3 *db, std::shared_ptr<const ProcedureRegistry> procedures)
@@ -518,7 +565,8 @@ void Engine::registerScalarFunctions()
     }
 }
 
-RunResult Engine::Impl::execute(Engine &engine, const Program &program, const ParamIndex &paramIndex)
+RunResult Engine::Impl::execute(Engine &engine, const Program &program, const ParamIndex &paramIndex,
+                                std::unique_ptr<Handle> *finalQuery)
 {
     sqlite3 *db = engine.m_db;
     QHash<QString, QVariant> vars;
@@ -542,8 +590,8 @@ RunResult Engine::Impl::execute(Engine &engine, const Program &program, const Pa
         case K::Query:
         case K::Change:
         case K::Assign: {
-            Handle h(*this, db, cs.sql, &cs.pos);
-            sqlite3_stmt *st = h.get();
+            auto h = std::make_unique<Handle>(*this, db, cs.sql, &cs.pos);
+            sqlite3_stmt *st = h->get();
             for (size_t k = 0; k < cs.binds.size(); ++k) {
                 const Bind &b = cs.binds[k];
                 const int idx = int(k) + 1;
@@ -556,6 +604,10 @@ RunResult Engine::Impl::execute(Engine &engine, const Program &program, const Pa
                 case Bind::Kind::Variable: bindValue(st, idx, vars.value(b.name.toLower())); break;
                 case Bind::Kind::RowCount: sqlite3_bind_int64(st, idx, rowCount); break;
                 }
+            }
+            if (cs.kind == K::Query && finalQuery && &cs == finalStatement(program)) {
+                *finalQuery = std::move(h);
+                return result;
             }
             if (cs.kind == K::Query) {
                 result.rows = readRows(db, st, &cs.pos);
@@ -674,6 +726,253 @@ RunResult Engine::runNested(const QString &text, const zvk::ParamList &params)
     }
 }
 
+// ---- streamed results ---------------------------------------------------------------------
+
+namespace {
+
+// A result read whole first, handed out in steps.
+class WholeResultStream : public QueryStream {
+public:
+    explicit WholeResultStream(std::optional<zvk::ResultSet> rs) : m_rs(std::move(rs)) {}
+    bool hasResult() const override { return m_rs.has_value(); }
+    QList<zvk::Column> columns() const override { return m_rs ? m_rs->columns : QList<zvk::Column>(); }
+    bool fetch(RowSink &sink, int maxRows) override
+    {
+        if (!m_rs)
+            return false;
+        const qsizetype end = std::min<qsizetype>(m_rs->rows.size(), m_next + std::max(1, maxRows));
+        for (; m_next < end; ++m_next)
+            sink.row(m_rs->rows[m_next]);
+        return m_next < m_rs->rows.size();
+    }
+    QList<zvk::Column> finalColumns() const override { return columns(); }
+    qint64 rowCount() const override { return m_rs ? m_rs->rows.size() : 0; }
+
+private:
+    std::optional<zvk::ResultSet> m_rs;
+    qsizetype m_next = 0;
+};
+
+} // namespace
+
+std::unique_ptr<QueryStream> QueryStream::fromResult(std::optional<zvk::ResultSet> rows)
+{
+    return std::make_unique<WholeResultStream>(std::move(rows));
+}
+
+// The rows of a batch's final query, stepped as they are fetched.  Cells are typed by the rules
+// readRows() applies to a result read whole: declared date columns and expression columns read
+// text in the stored date-time form as date-times, declared float columns read integers as
+// floats, and an expression column takes the type of its first value.
+class SqliteQueryStream : public QueryStream {
+public:
+    SqliteQueryStream(Engine &engine, std::shared_ptr<const Program> program, const CompiledStatement *statement,
+                      std::unique_ptr<Engine::Impl::Handle> handle)
+        : m_engine(engine), m_program(std::move(program)), m_statement(statement), m_handle(std::move(handle))
+    {
+    }
+
+    ~SqliteQueryStream() override
+    {
+        try {
+            end(false);
+        } catch (...) {
+        }
+    }
+
+    // Names and types the columns and steps the first row.
+    void start()
+    {
+        sqlite3_stmt *st = m_handle->get();
+        const int n = sqlite3_column_count(st);
+        m_kinds.resize(size_t(n));
+        m_firstType.assign(size_t(n), SQLITE_NULL);
+        m_anyDate.assign(size_t(n), false);
+        m_cells.resize(size_t(n));
+        QSet<QString> seen;
+        for (int c = 0; c < n; ++c) {
+            const QString base = QString::fromUtf8(sqlite3_column_name(st, c));
+            QString name = base;
+            for (int k = 1; seen.contains(name.toUpper()); ++k)
+                name = base + u'_' + QString::number(k);
+            seen.insert(name.toUpper());
+            m_kinds[size_t(c)] = kindOfDecl(sqlite3_column_decltype(st, c));
+            m_columns.append(zvk::Column{name, valueTypeOfKind(m_kinds[size_t(c)])});
+        }
+        step();
+        if (m_rc == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                if (m_kinds[size_t(c)] != ColKind::Dynamic)
+                    continue;
+                const int type = sqlite3_column_type(st, c);
+                if (type == SQLITE_TEXT) {
+                    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                    dt::DateTime parsed;
+                    m_columns[c].type = dt::parseCanonical(t, sqlite3_column_bytes(st, c), parsed)
+                        ? zvk::ValueType::DateTime : zvk::ValueType::Text;
+                } else {
+                    m_columns[c].type = typeOfStorage(type, false);
+                }
+            }
+        }
+    }
+
+    bool hasResult() const override { return true; }
+    QList<zvk::Column> columns() const override { return m_columns; }
+    qint64 rowCount() const override { return m_rows; }
+
+    QList<zvk::Column> finalColumns() const override
+    {
+        QList<zvk::Column> out = m_columns;
+        for (qsizetype c = 0; c < out.size(); ++c)
+            if (m_kinds[size_t(c)] == ColKind::Dynamic)
+                out[c].type = typeOfStorage(m_firstType[size_t(c)], m_anyDate[size_t(c)]);
+        return out;
+    }
+
+    bool fetch(RowSink &sink, int maxRows) override
+    {
+        if (!m_open)
+            return false;
+        for (int k = 0; k < maxRows && m_rc == SQLITE_ROW; ++k) {
+            passRow(sink);
+            ++m_rows;
+            step();
+        }
+        if (m_rc == SQLITE_ROW)
+            return true;
+        end(true);
+        return false;
+    }
+
+private:
+    static zvk::ValueType typeOfStorage(int type, bool date)
+    {
+        switch (type) {
+        case SQLITE_INTEGER: return zvk::ValueType::Int;
+        case SQLITE_FLOAT: return zvk::ValueType::Float;
+        case SQLITE_BLOB: return zvk::ValueType::Bytes;
+        case SQLITE_TEXT: return date ? zvk::ValueType::DateTime : zvk::ValueType::Text;
+        default: return zvk::ValueType::Text;
+        }
+    }
+
+    void step()
+    {
+        m_rc = sqlite3_step(m_handle->get());
+        if (m_rc != SQLITE_ROW && m_rc != SQLITE_DONE)
+            sqliteFailure(m_engine.m_db, &m_statement->pos);
+    }
+
+    void passRow(RowSink &sink)
+    {
+        sqlite3_stmt *st = m_handle->get();
+        const int n = int(m_cells.size());
+        for (int c = 0; c < n; ++c) {
+            RowSink::Cell &cell = m_cells[size_t(c)];
+            const int type = sqlite3_column_type(st, c);
+            const ColKind kind = m_kinds[size_t(c)];
+            cell.kind = RowSink::Cell::Null;
+            if (type == SQLITE_NULL)
+                continue;
+            if (kind == ColKind::Dynamic && m_firstType[size_t(c)] == SQLITE_NULL)
+                m_firstType[size_t(c)] = type;
+            switch (type) {
+            case SQLITE_INTEGER:
+                if (kind == ColKind::Float) {
+                    cell.kind = RowSink::Cell::Float;
+                    cell.d = double(sqlite3_column_int64(st, c));
+                } else {
+                    cell.kind = RowSink::Cell::Int;
+                    cell.i = sqlite3_column_int64(st, c);
+                }
+                break;
+            case SQLITE_FLOAT:
+                cell.kind = RowSink::Cell::Float;
+                cell.d = sqlite3_column_double(st, c);
+                break;
+            case SQLITE_BLOB:
+                cell.kind = RowSink::Cell::Bytes;
+                cell.p = static_cast<const char *>(sqlite3_column_blob(st, c));
+                cell.n = sqlite3_column_bytes(st, c);
+                break;
+            default: {
+                cell.p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                cell.n = sqlite3_column_bytes(st, c);
+                cell.kind = RowSink::Cell::Text;
+                dt::DateTime parsed;
+                if ((kind == ColKind::Date || kind == ColKind::Dynamic) && cell.n == 23
+                    && dt::parseCanonical(cell.p, cell.n, parsed)) {
+                    cell.kind = RowSink::Cell::DateTime;
+                    m_anyDate[size_t(c)] = true;
+                }
+                break;
+            }
+            }
+        }
+        sink.row(m_cells.data(), n);
+    }
+
+    // Ends the call: commits (may throw) or rolls back.
+    void end(bool commit)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_handle.reset();
+        --m_engine.d->depth;
+        sqlite3 *db = m_engine.m_db;
+        if (!commit) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw Error(msg.toStdString());
+        }
+    }
+
+    Engine &m_engine;
+    std::shared_ptr<const Program> m_program;
+    const CompiledStatement *m_statement;
+    std::unique_ptr<Engine::Impl::Handle> m_handle;
+    bool m_open = true;
+    int m_rc = SQLITE_DONE;
+    qint64 m_rows = 0;
+    QList<zvk::Column> m_columns;
+    std::vector<ColKind> m_kinds;
+    std::vector<int> m_firstType;
+    std::vector<bool> m_anyDate;
+    std::vector<RowSink::Cell> m_cells;
+};
+
+std::unique_ptr<QueryStream> Engine::openStream(const QString &text, const zvk::ParamList &params)
+{
+    if (d->depth > 0 || !sqlite3_get_autocommit(m_db))
+        return QueryStream::fromResult(runNested(text, params).rows);
+    const std::shared_ptr<const Program> program = programCache().get(text);
+    const CompiledStatement *last = finalStatement(*program);
+    if (!last || last->kind != CompiledStatement::Kind::Query)
+        return QueryStream::fromResult(run(text, params).rows);
+    if (sqlite3_exec(m_db, program->writes ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqliteFailure(m_db, nullptr);
+    ++d->depth;
+    std::unique_ptr<Impl::Handle> handle;
+    try {
+        d->execute(*this, *program, ParamIndex(params), &handle);
+    } catch (...) {
+        handle.reset();
+        --d->depth;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // From here the stream owns the transaction: dropping it rolls back.
+    auto stream = std::make_unique<SqliteQueryStream>(*this, program, last, std::move(handle));
+    stream->start();
+    return stream;
+}
+
 RunResult Engine::runSet(const QString &text, const zvk::ParamSet &set, const zvk::ParamList &shared)
 {
     if (set.types.size() != set.names.size())
@@ -693,7 +992,60 @@ RunResult Engine::runSet(const QString &text, const zvk::ParamSet &set, const zv
     RunResult total;
     ++d->depth;
     try {
-        for (qsizetype r = 0; r < set.rows.size(); ++r) {
+        // The usual set (INSERT ... VALUES(:A, :B, ...)): plain changes whose markers are all
+        // parameters.  Each statement is prepared once for the whole set, the values the rows
+        // share are bound once, and each row's values go straight from the row to SQLite.
+        bool plain = !set.rows.isEmpty();
+        for (const CompiledStatement &cs : program->statements) {
+            plain = plain && (cs.kind == CompiledStatement::Kind::Change || cs.kind == CompiledStatement::Kind::NoOp);
+            for (const Bind &b : cs.binds)
+                plain = plain && b.kind == Bind::Kind::Param;
+        }
+        if (plain) {
+            struct Prepared {
+                std::unique_ptr<Impl::Handle> handle;
+                const CompiledStatement *cs;
+                std::vector<std::pair<int, int>> columns; // (marker index, set column) bound per row
+            };
+            std::vector<Prepared> statements;
+            for (const CompiledStatement &cs : program->statements) {
+                if (cs.kind != CompiledStatement::Kind::Change)
+                    continue;
+                Prepared p{std::make_unique<Impl::Handle>(*d, m_db, cs.sql, &cs.pos), &cs, {}};
+                for (size_t k = 0; k < cs.binds.size(); ++k) {
+                    const zvk::Param &param = index.get(cs.binds[k].name, cs.binds[k].pos);
+                    const qsizetype at = &param - params.constData();
+                    if (at < set.names.size())
+                        p.columns.emplace_back(int(k) + 1, int(at));
+                    else
+                        bindValue(p.handle->get(), int(k) + 1, param.value, param.type);
+                }
+                statements.push_back(std::move(p));
+            }
+            for (qsizetype r = 0; r < set.rows.size(); ++r) {
+                const QList<QVariant> &row = set.rows[r];
+                if (row.size() != set.names.size())
+                    throw Error(QStringLiteral("row %1: %2 values for %3 parameters").arg(r + 1).arg(row.size())
+                                    .arg(set.names.size()).toStdString());
+                for (Prepared &p : statements) {
+                    sqlite3_stmt *st = p.handle->get();
+                    for (const auto &[marker, column] : p.columns)
+                        bindSetValue(st, marker, row[column], set.types[column]);
+                    int rc;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    }
+                    if (rc != SQLITE_DONE) {
+                        QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+                        msg += QStringLiteral(" (statement at %1)").arg(p.cs->pos.text());
+                        sqlite3_reset(st);
+                        throw Error(QStringLiteral("row %1: %2").arg(r + 1).arg(msg).toStdString());
+                    }
+                    total.rowsAffected += sqlite3_changes64(m_db);
+                    sqlite3_reset(st);
+                }
+            }
+        }
+        for (qsizetype r = 0; !plain && r < set.rows.size(); ++r) {
             const QList<QVariant> &row = set.rows[r];
             if (row.size() != set.names.size())
                 throw Error(QStringLiteral("row %1: %2 values for %3 parameters").arg(r + 1).arg(row.size())

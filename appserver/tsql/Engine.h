@@ -100,6 +100,46 @@ struct RunResult {
     qint64 rowsAffected = 0;             ///< total rows changed by the batch
 };
 
+/// Takes the rows of a query while SQLite steps them, so that a large result never has to be
+/// held whole.  A cell of the streamed form points into SQLite's row: valid during row() only.
+class RowSink {
+public:
+    struct Cell {
+        enum Kind : quint8 { Null, Int, Float, Text, DateTime, Bytes };
+        Kind kind = Null;
+        qint64 i = 0;
+        double d = 0;
+        const char *p = nullptr; ///< Text (UTF-8), Bytes, DateTime (the stored form "yyyy-MM-dd HH:mm:ss.zzz")
+        int n = 0;
+    };
+    virtual ~RowSink() = default;
+    /// A row stepped from SQLite, typed as a result set's values would be.
+    virtual void row(const Cell *cells, int count) = 0;
+    /// A row of a result that was read whole first (procedures, nested batches, other backends).
+    virtual void row(const QList<QVariant> &values) = 0;
+};
+
+/// The rows of a call's result handed out a few at a time (Engine::openStream).  Its transaction
+/// stays open until the last row was fetched (then it is committed) or the stream is dropped
+/// unfinished (then it is rolled back).
+class QueryStream {
+public:
+    virtual ~QueryStream() = default;
+    /// False when the call produced no result set (no columns, no rows).
+    virtual bool hasResult() const = 0;
+    /// The result's columns; the type of an expression column is that of its first value when
+    /// the first row has one, else text until the rows tell more (see finalColumns()).
+    virtual QList<zvk::Column> columns() const = 0;
+    /// Passes up to `maxRows` further rows to the sink; false once every row has been passed
+    /// and the call has ended.  Throws on a failure while stepping or committing.
+    virtual bool fetch(RowSink &sink, int maxRows) = 0;
+    /// After the last fetch: the columns typed by every row, as a result set read whole has them.
+    virtual QList<zvk::Column> finalColumns() const = 0;
+    virtual qint64 rowCount() const = 0;
+    /// A stream over a result already read whole.
+    static std::unique_ptr<QueryStream> fromResult(std::optional<zvk::ResultSet> rows);
+};
+
 class Engine {
 public:
     /// Registers the T-SQL functions and collations on the connection.  The databases other
@@ -114,6 +154,13 @@ public:
     /// Runs a batch (one or more statements) with named parameters as one transaction:
     /// it succeeds whole or leaves nothing behind.  Throws tsql::Error.
     RunResult run(const QString &text, const zvk::ParamList &params = {});
+
+    /// Runs the batch like run(), but when its last statement is a query, stops once that
+    /// query's first row is stepped and hands its rows out through the stream, with the
+    /// transaction open until the stream ends.  Failures up to the first row throw here.  A
+    /// batch ending otherwise, or run inside an outer transaction, is run whole first.  The
+    /// stream must not outlive the engine, and the engine runs nothing else meanwhile.
+    std::unique_ptr<QueryStream> openStream(const QString &text, const zvk::ParamList &params = {});
 
     /// Runs the text once per row of the set, all rows in one transaction: translated and
     /// prepared once, each row's values bound by the set's column names (`shared` supplies
@@ -143,6 +190,7 @@ public:
 
 private:
     friend class ProcContext;
+    friend class SqliteQueryStream;
     void registerScalarFunctions();
     sqlite3 *m_db;
     std::unique_ptr<Impl> d;

@@ -3,8 +3,9 @@
 //   score_import_ratio      a score import of N source rows through the server (ScoreImporter,
 //                           rows sent as parameter sets, one log line per row) / a raw SQLite bulk
 //                           insert of the same rows in one transaction (goal <= 3)
-//   register_first_ratio    opening the applications register on N applications until the
-//                           grid shows its first rows / the raw query stepped on SQLite
+//   register_first_rows_ratio  opening the applications register on N applications until the
+//                           grid has drawn its first rows (they show while the rest arrive) / the
+//                           raw query stepped on SQLite (goal <= 0.1)
 //   register_full_ratio     the same until every row is loaded and the grid painted / the raw query
 //
 // Options: --rows N (default 100000), --batch N (rows per parameter set, default 5000).
@@ -233,7 +234,8 @@ int main(int argc, char **argv)
     list.resize(1200, 800);
     double firstMs = -1;
     QElapsedTimer w;
-    QObject::connect(list.cdsListFilteredData, &ClientDataSet::opened, [&] {
+    // The first rows are offered to the grid while the rest still arrive: timed once drawn.
+    QObject::connect(list.cdsListFilteredData, &ClientDataSet::firstRowsArrived, [&] {
         if (firstMs < 0) {
             list.dbgListFilteredData()->viewport()->grab(); // the first rows drawn
             firstMs = double(w.nsecsElapsed()) / 1e6;

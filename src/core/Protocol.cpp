@@ -4,10 +4,49 @@
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QFileInfo>
+#include <QtCore/qfloat16.h>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <ctime>
 #include <mutex>
 
 namespace zvk::protocol {
+
+namespace {
+
+// Dates on the wire are "yyyy-MM-dd", written and read by hand: QDate's formatting and
+// parsing read their format string again for every value, a cost that shows on parameter
+// sets of many thousand rows.
+QString wireDateText(const QDate &d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1 || y > 9999)
+        return dateToText(d);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                               char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QDate wireDate(QStringView t)
+{
+    if (t.size() != 10 || t[4] != u'-' || t[7] != u'-')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < lengths[k]; ++i) {
+            const char16_t c = t[starts[k] + i].unicode();
+            if (c < u'0' || c > u'9')
+                return QDate();
+            parts[k] = parts[k] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+} // namespace
 
 QCborValue encodeValue(const QVariant &raw)
 {
@@ -19,7 +58,7 @@ QCborValue encodeValue(const QVariant &raw)
     case ValueType::Text: return QCborValue(v.toString());
     case ValueType::Bytes: return QCborValue(v.toByteArray());
     case ValueType::Date:
-        return QCborValue(QCborTag(kDateTag), QCborValue(dateToText(v.toDate())));
+        return QCborValue(QCborTag(kDateTag), QCborValue(wireDateText(v.toDate())));
     case ValueType::DateTime:
         // Wall-clock text without a zone: both ends read it back unchanged.
         return QCborValue(QCborTag(QCborKnownTags::DateTimeString),
@@ -46,7 +85,7 @@ QVariant decodeValue(const QCborValue &c)
         const quint64 tag = quint64(c.tag());
         const QString text = c.taggedValue().toString();
         if (tag == kDateTag) {
-            const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            const QDate d = wireDate(text);
             if (!d.isValid())
                 throw DecodeError("malformed date value");
             return QVariant(d);
@@ -197,6 +236,22 @@ namespace {
 
 void writeValue(QCborStreamWriter &w, const QVariant &raw)
 {
+    // The types of nearly every value first, without a normalised copy.
+    switch (raw.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: w.append(nullptr); return;
+    case QMetaType::QString: w.append(QStringView(*static_cast<const QString *>(raw.constData()))); return;
+    case QMetaType::Double: w.append(*static_cast<const double *>(raw.constData())); return;
+    case QMetaType::LongLong: w.append(qint64(*static_cast<const qlonglong *>(raw.constData()))); return;
+    case QMetaType::Int: w.append(qint64(*static_cast<const int *>(raw.constData()))); return;
+    case QMetaType::QDate: {
+        const QDate &d = *static_cast<const QDate *>(raw.constData());
+        w.append(QCborTag(kDateTag));
+        w.append(wireDateText(d));
+        return;
+    }
+    default: break;
+    }
     const QVariant v = normalizeValue(raw);
     switch (valueTypeOf(v)) {
     case ValueType::Null: w.append(nullptr); return;
@@ -206,7 +261,7 @@ void writeValue(QCborStreamWriter &w, const QVariant &raw)
     case ValueType::Bytes: w.append(v.toByteArray()); return;
     case ValueType::Date:
         w.append(QCborTag(kDateTag));
-        w.append(dateToText(v.toDate()));
+        w.append(wireDateText(v.toDate()));
         return;
     case ValueType::DateTime:
         w.append(QCborKnownTags::DateTimeString);
@@ -603,8 +658,8 @@ private:
             r.next();
             const QString text = string();
             if (tag == kDateTag) {
-                // "yyyy-MM-dd" read by hand: QDate::fromString with a format is slow per value.
-                const QDate d = text.size() == 10 ? dateTimeFromText(text).date() : QDate();
+                // A plain date: no local-time conversion (a date-time would ask the time zone).
+                const QDate d = wireDate(text);
                 if (!d.isValid())
                     fail("malformed date value");
                 return QVariant(d);
@@ -637,6 +692,376 @@ ResultSet decodeResultSet(const QByteArray &cbor)
 Call decodeCall(const QByteArray &cbor)
 {
     return StreamDecoder(cbor).call();
+}
+
+} // namespace zvk::protocol
+
+// ---- the streamed result reader --------------------------------------------------------------
+
+namespace zvk::protocol {
+
+namespace {
+
+struct NeedMore {}; // the bytes in hand end inside the unit being read
+
+} // namespace
+
+// Date and date-time values repeat a lot in a list; building a local QDateTime consults the
+// time zone, so converted values are kept in a small direct-mapped table.
+struct ResultStreamReader::DateCache {
+    static constexpr quint32 kSlots = 1024;
+    struct Slot {
+        quint64 tag = ~quint64(0);
+        QByteArray key;
+        QVariant value;
+    };
+    std::vector<Slot> table = std::vector<Slot>(kSlots);
+
+    QVariant get(quint64 tag, const char *p, qsizetype n)
+    {
+        quint32 h = 2166136261u ^ quint32(tag);
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        Slot &s = table[h & (kSlots - 1)];
+        if (s.tag == tag && s.key.size() == n && std::memcmp(s.key.constData(), p, size_t(n)) == 0)
+            return s.value;
+        const QString text = QString::fromUtf8(p, n);
+        QVariant v;
+        if (tag == kDateTag) {
+            const QDate d = text.size() == 10 ? dateTimeFromText(text).date() : QDate();
+            if (!d.isValid())
+                throw DecodeError("malformed date value");
+            v = QVariant(d);
+        } else {
+            const QDateTime dt = dateTimeFromText(text);
+            if (!dt.isValid())
+                throw DecodeError("malformed date-time value");
+            v = QVariant(dt);
+        }
+        s.tag = tag;
+        s.key = QByteArray(p, n);
+        s.value = v;
+        return v;
+    }
+};
+
+// Reads CBOR items from the bytes in hand; NeedMore when they end too early.
+struct ResultStreamReader::Cursor {
+    const uchar *p;
+    const uchar *end;
+
+    struct Head {
+        quint8 major = 0;
+        quint8 info = 0;
+        quint64 value = 0;
+        bool open = false; // length not given: items up to a "break"
+    };
+
+    [[noreturn]] static void bad(const char *what) { throw DecodeError(what); }
+    void need(qsizetype n) const
+    {
+        if (end - p < n)
+            throw NeedMore{};
+    }
+    bool atBreak() const
+    {
+        need(1);
+        return *p == 0xff;
+    }
+
+    Head head()
+    {
+        need(1);
+        Head h;
+        const quint8 ib = *p++;
+        h.major = ib >> 5;
+        h.info = ib & 31;
+        if (h.info < 24) {
+            h.value = h.info;
+        } else if (h.info <= 27) {
+            const int n = 1 << (h.info - 24);
+            need(n);
+            quint64 v = 0;
+            for (int i = 0; i < n; ++i)
+                v = (v << 8) | p[i];
+            p += n;
+            h.value = v;
+        } else if (h.info == 31 && h.major >= 2 && h.major <= 5) {
+            h.open = true;
+        } else if (h.info == 31 && h.major == 7) {
+            bad("unexpected break in body");
+        } else {
+            bad("malformed CBOR body");
+        }
+        return h;
+    }
+
+    // The bytes of a text or byte string (chunks of an open-length one joined).
+    QByteArray chunks(const Head &h)
+    {
+        if (!h.open) {
+            if (h.value > quint64(end - p))
+                throw NeedMore{};
+            QByteArray out(reinterpret_cast<const char *>(p), qsizetype(h.value));
+            p += h.value;
+            return out;
+        }
+        QByteArray out;
+        while (!atBreak()) {
+            const Head c = head();
+            if (c.major != h.major || c.open)
+                bad("malformed string chunk");
+            out += chunks(c);
+        }
+        ++p;
+        return out;
+    }
+
+    QString text(const Head &h)
+    {
+        if (h.major != 3)
+            bad("text expected");
+        if (!h.open) {
+            if (h.value > quint64(end - p))
+                throw NeedMore{};
+            const QString out = QString::fromUtf8(reinterpret_cast<const char *>(p), qsizetype(h.value));
+            p += h.value;
+            return out;
+        }
+        return QString::fromUtf8(chunks(h));
+    }
+    QString text() { return text(head()); }
+
+    void skip()
+    {
+        const Head h = head();
+        switch (h.major) {
+        case 2:
+        case 3:
+            chunks(h);
+            return;
+        case 4:
+        case 5: {
+            const quint64 items = h.major == 5 ? h.value * 2 : h.value;
+            if (h.open) {
+                while (!atBreak())
+                    skip();
+                ++p;
+            } else {
+                for (quint64 i = 0; i < items; ++i)
+                    skip();
+            }
+            return;
+        }
+        case 6:
+            skip();
+            return;
+        default:
+            return;
+        }
+    }
+
+    QVariant value(DateCache &dates)
+    {
+        const Head h = head();
+        switch (h.major) {
+        case 0:
+            if (h.value > quint64(std::numeric_limits<qint64>::max()))
+                bad("integer out of range");
+            return QVariant(qint64(h.value));
+        case 1:
+            if (h.value > quint64(std::numeric_limits<qint64>::max()))
+                bad("integer out of range");
+            return QVariant(qint64(-1) - qint64(h.value));
+        case 2:
+            return QVariant(chunks(h));
+        case 3:
+            return QVariant(text(h));
+        case 6: {
+            const Head t = head();
+            if (t.major != 3 || (h.value != kDateTag && h.value != quint64(QCborKnownTags::DateTimeString)))
+                bad("unsupported value in body");
+            if (t.open) {
+                const QByteArray b = chunks(t);
+                return dates.get(h.value, b.constData(), b.size());
+            }
+            if (t.value > quint64(end - p))
+                throw NeedMore{};
+            const QVariant v = dates.get(h.value, reinterpret_cast<const char *>(p), qsizetype(t.value));
+            p += t.value;
+            return v;
+        }
+        case 7:
+            switch (h.info) {
+            case 20: return QVariant(qint64(0));
+            case 21: return QVariant(qint64(1));
+            case 22:
+            case 23: return QVariant();
+            case 25: { qfloat16 half; const quint16 bits = quint16(h.value); std::memcpy(&half, &bits, 2); return QVariant(double(half)); }
+            case 26: {
+                const quint32 bits = quint32(h.value);
+                float f;
+                std::memcpy(&f, &bits, 4);
+                return QVariant(double(f));
+            }
+            case 27: {
+                double d;
+                std::memcpy(&d, &h.value, 8);
+                return QVariant(d);
+            }
+            default: break;
+            }
+            break;
+        default:
+            break;
+        }
+        bad("unsupported value in body");
+    }
+};
+
+ResultStreamReader::ResultStreamReader() : m_dates(std::make_unique<DateCache>())
+{
+    cacheLocalTimeZone();
+}
+
+ResultStreamReader::~ResultStreamReader() = default;
+
+QList<QList<QVariant>> ResultStreamReader::takeRows()
+{
+    QList<QList<QVariant>> out;
+    std::swap(out, m_rows);
+    return out;
+}
+
+void ResultStreamReader::feed(const char *data, qsizetype size)
+{
+    if (m_pos > 0 && m_pos >= m_buf.size() / 2) {
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+    }
+    m_buf.append(data, size);
+    while (m_state != State::End && step()) {
+    }
+}
+
+bool ResultStreamReader::step()
+{
+    Cursor c{reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos,
+             reinterpret_cast<const uchar *>(m_buf.constData()) + m_buf.size()};
+    try {
+        switch (m_state) {
+        case State::Start: {
+            const Cursor::Head h = c.head();
+            if (h.major != 5)
+                throw DecodeError("result set must be a map");
+            m_mapLeft = h.open ? -1 : qint64(h.value);
+            m_state = State::Key;
+            break;
+        }
+        case State::Key: {
+            if (m_mapLeft == 0 || (m_mapLeft < 0 && c.atBreak())) {
+                if (m_mapLeft < 0)
+                    ++c.p;
+                if (m_haveColumns && m_error.isEmpty())
+                    for (const auto &row : std::as_const(m_rows))
+                        if (row.size() != m_columns.size())
+                            throw DecodeError("row width differs from the column count");
+                m_state = State::End;
+                break;
+            }
+            const QString key = c.text();
+            if (key == u"columns") {
+                const Cursor::Head a = c.head();
+                if (a.major != 4)
+                    throw DecodeError("columns must be an array");
+                QList<Column> cols;
+                for (quint64 i = 0; a.open ? !c.atBreak() : i < a.value; ++i) {
+                    const Cursor::Head m = c.head();
+                    if (m.major != 5)
+                        throw DecodeError("column must be a map");
+                    Column col;
+                    for (quint64 k = 0; m.open ? !c.atBreak() : k < m.value; ++k) {
+                        const QString name = c.text();
+                        if (name == u"name")
+                            col.name = c.text();
+                        else if (name == u"type")
+                            col.type = valueTypeFromName(c.text());
+                        else
+                            c.skip();
+                    }
+                    if (m.open)
+                        ++c.p;
+                    cols.append(col);
+                }
+                if (a.open)
+                    ++c.p;
+                m_columns = cols;
+                m_haveColumns = true;
+            } else if (key == u"rows") {
+                const Cursor::Head a = c.head();
+                if (a.major != 4)
+                    throw DecodeError("rows must be an array");
+                m_rowsLeft = a.open ? -1 : qint64(a.value);
+                m_state = State::Rows;
+            } else if (key == u"count") {
+                const QVariant n = c.value(*m_dates);
+                m_count = n.typeId() == QMetaType::LongLong ? n.toLongLong() : -1;
+            } else if (key == u"types") {
+                const Cursor::Head a = c.head();
+                if (a.major != 4)
+                    throw DecodeError("types must be an array");
+                QList<ValueType> types;
+                for (quint64 i = 0; a.open ? !c.atBreak() : i < a.value; ++i)
+                    types.append(valueTypeFromName(c.text()));
+                if (a.open)
+                    ++c.p;
+                if (types.size() == m_columns.size())
+                    for (qsizetype i = 0; i < types.size(); ++i)
+                        m_columns[i].type = types[i];
+            } else if (key == u"error") {
+                m_error = c.text();
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("the statement failed");
+            } else if (key == u"code") {
+                m_errorCode = c.text();
+            } else {
+                c.skip();
+            }
+            if (m_mapLeft > 0)
+                --m_mapLeft;
+            break;
+        }
+        case State::Rows: {
+            if (m_rowsLeft == 0 || (m_rowsLeft < 0 && c.atBreak())) {
+                if (m_rowsLeft < 0)
+                    ++c.p;
+                m_state = State::Key;
+                break;
+            }
+            const Cursor::Head a = c.head();
+            if (a.major != 4)
+                throw DecodeError("row must be an array");
+            QList<QVariant> row;
+            row.reserve(a.open ? m_columns.size() : qsizetype(std::min<quint64>(a.value, 4096)));
+            for (quint64 i = 0; a.open ? !c.atBreak() : i < a.value; ++i)
+                row.append(c.value(*m_dates));
+            if (a.open)
+                ++c.p;
+            if (m_haveColumns && row.size() != m_columns.size())
+                throw DecodeError("row width differs from the column count");
+            m_rows.append(std::move(row));
+            if (m_rowsLeft > 0)
+                --m_rowsLeft;
+            break;
+        }
+        case State::End:
+            return false;
+        }
+    } catch (const NeedMore &) {
+        return false;
+    }
+    m_pos = c.p - reinterpret_cast<const uchar *>(m_buf.constData());
+    return true;
 }
 
 } // namespace zvk::protocol

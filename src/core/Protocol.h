@@ -7,6 +7,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -60,6 +61,48 @@ Call decodeCall(const QByteArray &cbor);
 /// The call's CBOR bytes written in one pass (same bytes as encodeCall(call).toCbor() decodes
 /// to): the fast path for a large parameter set.
 QByteArray encodeCallBytes(const Call &call);
+
+/// Reads an open answer while its bytes arrive (docs/protocol.md, "Result sets"): the columns
+/// as soon as they are in, then rows as each one is complete, then the trailer (row count and
+/// final column types, or the error that ended the rows).  Reads the whole-map form too.
+class ResultStreamReader {
+public:
+    ResultStreamReader();
+    ~ResultStreamReader();
+    /// Takes further bytes and reads what they complete.  Throws DecodeError on malformed bytes.
+    void feed(const char *data, qsizetype size);
+    void feed(const QByteArray &bytes) { feed(bytes.constData(), bytes.size()); }
+
+    bool hasColumns() const { return m_haveColumns; }
+    const QList<Column> &columns() const { return m_columns; }
+    /// Rows completed since the last call.
+    QList<QList<QVariant>> takeRows();
+    qsizetype pendingRows() const { return m_rows.size(); }
+    /// The whole answer has been read (trailer included).
+    bool atEnd() const { return m_state == State::End; }
+    /// The error the server reported after some rows (empty when none).
+    QString error() const { return m_error; }
+    QString errorCode() const { return m_errorCode; }
+    /// The trailer's row count (-1 when the answer had none).
+    qint64 count() const { return m_count; }
+
+private:
+    enum class State { Start, Key, Rows, End };
+    bool step(); // reads one unit; false when more bytes are needed
+    struct Cursor;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    State m_state = State::Start;
+    qint64 m_mapLeft = -1;  // pairs left in a map of known length (-1: open length)
+    qint64 m_rowsLeft = -1; // rows left in an array of known length (-1: open length)
+    bool m_haveColumns = false;
+    QList<Column> m_columns;
+    QList<QList<QVariant>> m_rows;
+    QString m_error, m_errorCode;
+    qint64 m_count = -1;
+    struct DateCache;
+    std::unique_ptr<DateCache> m_dates;
+};
 
 /// Thrown by decoders on malformed bodies.
 class DecodeError : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include "ServerClient.h"
 #include "ServerConnection.h"
+#include "Protocol.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -323,11 +324,83 @@ ParamList ClientDataSet::wireParams() const
 
 void ClientDataSet::Open()
 {
+    if (m_loading)
+        throw DataError(QStringLiteral("The list is still loading"));
     if (m_active)
         Close();
+    load();
+}
+
+void ClientDataSet::load()
+{
     ServerClient::LongCalls limit(*client(), m_longRunning);
-    ResultSet rs = client()->open(m_provider, m_text, wireParams());
-    setResultSet(rs);
+    const quint64 id = ++m_loadId;
+    bool started = false;
+    bool offered = false;
+    // Rows are offered to grids at once when the first few are in, then whenever twice as
+    // many have arrived as are shown, so the list grows on screen at little cost.
+    auto offer = [&] {
+        const int arrived = int(m_rs.rows.size());
+        if (!offered) {
+            if (arrived < kFirstRows)
+                return;
+            offered = true;
+            m_shown = arrived;
+            emit firstRowsArrived();
+        } else if (arrived >= 2 * m_shown) {
+            m_shown = arrived;
+            emit rowsAppended(m_shown);
+        }
+    };
+    ServerClient::ResultReceiver receiver;
+    receiver.columns = [&](const QList<Column> &columns) {
+        if (id != m_loadId)
+            return;
+        // The previous rows (of a Refresh) give way to the arriving ones.
+        const bool had = m_active;
+        m_active = false;
+        m_rs = ResultSet();
+        m_serverOrder.clear();
+        m_rs.columns = columns;
+        m_row = 0;
+        m_eof = m_bof = true;
+        m_loading = true;
+        m_shown = 0;
+        started = true;
+        if (had)
+            emit closed();
+    };
+    receiver.rows = [&](QList<QList<QVariant>> &&rows) {
+        if (id != m_loadId)
+            return;
+        if (m_rs.rows.isEmpty())
+            m_rs.rows = std::move(rows);
+        else
+            m_rs.rows.append(std::move(rows));
+        offer();
+    };
+    QList<Column> columns;
+    try {
+        columns = client()->openStreamed(protocol::Call{m_provider, m_text, wireParams()}, receiver);
+    } catch (...) {
+        if (id == m_loadId && started) {
+            // No half list stays behind as if it were complete.
+            m_loading = false;
+            m_shown = 0;
+            m_rs = ResultSet();
+            m_serverOrder.clear();
+            emit closed();
+        }
+        throw;
+    }
+    if (id != m_loadId)
+        return; // closed meanwhile
+    m_loading = false;
+    m_shown = 0;
+    m_rs.columns = columns;
+    if (!offered)
+        emit firstRowsArrived();
+    present();
 }
 
 qint64 ClientDataSet::Execute()
@@ -353,7 +426,11 @@ qint64 ClientDataSet::ExecuteSet(const ParamSet &rows)
 
 void ClientDataSet::Close()
 {
-    const bool was = m_active;
+    const bool was = m_active || m_loading;
+    if (m_loading)
+        ++m_loadId; // the rows still arriving are dropped
+    m_loading = false;
+    m_shown = 0;
     m_active = false;
     m_rs = ResultSet();
     m_serverOrder.clear();
@@ -365,18 +442,25 @@ void ClientDataSet::Close()
 
 void ClientDataSet::Refresh()
 {
+    if (m_loading)
+        return; // the rows arriving are the fresh ones
     const int rec = RecNo();
-    ServerClient::LongCalls limit(*client(), m_longRunning);
-    ResultSet rs = client()->open(m_provider, m_text, wireParams());
-    setResultSet(rs);
-    if (rec > 0)
+    load();
+    if (rec > 0 && m_active)
         setRecNo(rec);
 }
 
 void ClientDataSet::setResultSet(const ResultSet &rs)
 {
+    if (m_loading)
+        Close();
     m_rs = rs;
-    m_serverOrder = rs.rows;
+    present();
+}
+
+void ClientDataSet::present()
+{
+    m_serverOrder = m_rs.rows;
     m_active = true;
     m_row = 0;
     applyIndex();

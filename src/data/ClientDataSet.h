@@ -142,6 +142,10 @@ public:
 
     // ---- open / execute ------------------------------------------------------------------
     /// Runs the command text as a query and keeps its rows; the cursor is on the first row.
+    /// Returns once every row is in.  Meanwhile (see firstRowsArrived) the rows that have
+    /// arrived are offered to grids while the window repaints; the dataset itself becomes
+    /// active, sorted and counted only when the list is complete.  A failure, also one after
+    /// some rows arrived, leaves the dataset closed and empty.
     void Open();
     /// Runs the command text as a statement; returns the rows it changed (-1 unknown).
     qint64 Execute();
@@ -151,7 +155,14 @@ public:
     qint64 ExecuteSet(const ParamSet &rows);
     void Close();
     /// Opens again with the same text and parameters and tries to keep the current row number.
+    /// Does nothing while the rows of an Open or Refresh are still arriving.
     void Refresh();
+    /// True while the rows of an Open or Refresh are arriving.
+    bool isLoading() const { return m_loading; }
+    /// Rows a grid shows: while loading, those arrived and offered so far; else RecordCount().
+    int visibleRowCount() const { return m_loading ? m_shown : RecordCount(); }
+    /// Rows the first offer holds while loading (the rest follow in growing batches).
+    static constexpr int kFirstRows = 50;
     bool Active() const { return m_active; }
     bool isActive() const { return m_active; }
 
@@ -199,6 +210,11 @@ public:
     QString indexFieldNames() const { return m_indexFields; }
 
 signals:
+    /// The first rows of an Open / Refresh are in (at most once per call, at the latest just
+    /// before opened()): grids show them while the rest arrive.
+    void firstRowsArrived();
+    /// While loading: more arrived rows are offered; `visible` is the new visibleRowCount().
+    void rowsAppended(int visible);
     void opened();          ///< after Open / Refresh / setResultSet
     void closed();          ///< after Close
     void rowsReordered();   ///< after setIndexFieldNames
@@ -208,6 +224,10 @@ private:
     void requireActive() const;
     void moveTo(int row, bool force = false);
     void applyIndex();
+    /// Runs the open call, offering rows while they arrive; the dataset is complete after it.
+    void load();
+    /// Makes m_rs the dataset's complete rows (server order kept), cursor on the first row.
+    void present();
 
     ServerClient *m_client = nullptr;
     QString m_provider;
@@ -218,6 +238,9 @@ private:
     QString m_indexFields;
     bool m_active = false;
     bool m_longRunning = false;
+    bool m_loading = false;
+    int m_shown = 0;      // rows offered to grids while loading
+    quint64 m_loadId = 0; // changes when a load is started or given up
     int m_row = 0;
     bool m_eof = true;
     bool m_bof = true;

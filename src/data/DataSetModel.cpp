@@ -16,8 +16,21 @@ DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent)
     if (m_ds) {
         connect(m_ds, &ClientDataSet::opened, this, &DataSetModel::reset);
         connect(m_ds, &ClientDataSet::closed, this, &DataSetModel::reset);
+        // While a list arrives, its first rows show at once and the rest join in batches.
+        connect(m_ds, &ClientDataSet::firstRowsArrived, this, [this] {
+            if (m_ds->isLoading())
+                reset();
+        });
+        connect(m_ds, &ClientDataSet::rowsAppended, this, [this](int visible) {
+            if (visible <= m_rowCount)
+                return;
+            beginInsertRows(QModelIndex(), m_rowCount, visible - 1);
+            m_rowCount = visible;
+            endInsertRows();
+        });
         connect(m_ds, &ClientDataSet::rowsReordered, this, [this] {
             beginResetModel();
+            m_rowCount = m_ds->visibleRowCount();
             endResetModel();
         });
         connect(m_ds, &ClientDataSet::cursorMoved, this, &DataSetModel::currentRowChanged);
@@ -50,6 +63,7 @@ void DataSetModel::reset()
     m_fieldIndex.clear();
     for (const ColumnSpec &c : m_effective)
         m_fieldIndex << (m_ds ? m_ds->fieldIndex(c.field) : -1);
+    m_rowCount = m_ds ? m_ds->visibleRowCount() : 0;
     if (m_ds && m_ds->indexFieldNames().isEmpty())
         m_sortColumn = -1;
     endResetModel();
@@ -152,7 +166,7 @@ int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_ds)
         return 0;
-    return m_ds->RecordCount();
+    return m_rowCount;
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const

@@ -84,6 +84,7 @@ private:
     QList<ColumnSpec> m_effective;
     QList<int> m_fieldIndex;
     int m_sortColumn = -1;
+    int m_rowCount = 0; // rows shown; follows the dataset's signals
     std::function<QVariant(int, int)> m_background;
     std::function<QVariant(int, int)> m_foreground;
 };
