@@ -1,6 +1,7 @@
 // Prints a 10 000-family V3 generation with its members to PDF through the real application
 // server, and compares the time with fetching the same rows alone (goal: at most 3x).  Also
-// reports the peak memory the print adds.  Every figure is a ratio to a baseline of this run.
+// reports the peak memory the print adds (goal: at most 30 MB), and the same print through
+// Qt's PDF writer for comparison.  Time figures are ratios to a baseline of this run.
 //
 //   bench_generation_print [families]      (default 10000)
 
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
 #include <cstdio>
 
 using namespace zvk;
@@ -35,6 +38,13 @@ qint64 statusKb(const char *key)
 }
 qint64 peakRssKb() { return statusKb("VmHWM:"); }
 qint64 rssKb() { return statusKb("VmRSS:"); }
+// Starts the peak-memory count afresh (so that setting up the data does not count).
+void resetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 
 } // namespace
@@ -133,34 +143,80 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    const double base = qMax<qint64>(1, fetchMs);
+    const family::GenerationReport rep = family::generationReport(family::reportNameFor(6, QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
+    const report::PdfSettings info{QStringLiteral("bench"), QString(), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
 
-    // The print: fetch, prepare, write the PDF.
+    // The print as the product does it: fetch, then lay out the pages and write each one to
+    // the PDF file as it is finished.  The peak memory is counted from here.
+    resetPeakRss();
+    const qint64 rssStart = rssKb();
     t.restart();
+    int pages = 0;
+    {
+        ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+        openBoth(f, m);
+        family::DataSetRowSource famRows(&f), memRows(&m);
+        report::ReportEngine engine;
+        engine.addDataSet({rep.masterSet, &famRows, {}});
+        engine.addDataSet({rep.detailSet, &memRows, {}});
+        QString error;
+        if (!engine.exportPdf(rep.definition, QStringLiteral("generation.pdf"), info, &error)) {
+            std::fprintf(stderr, "pdf: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    const qint64 printMs = t.elapsed();
+    const qint64 peakKb = peakRssKb() - rssStart;
+    const double pdfMb = QFileInfo(QStringLiteral("generation.pdf")).size() / 1048576.0;
+
+    // Its phases: fetch, and laying out the pages without writing them.
     ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+    t.restart();
     openBoth(f, m);
     const qint64 fetch2Ms = t.elapsed();
-    const family::GenerationReport rep = family::generationReport(family::reportNameFor(6, QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
     family::DataSetRowSource famRows(&f), memRows(&m);
     report::ReportEngine engine;
     engine.addDataSet({rep.masterSet, &famRows, {}});
     engine.addDataSet({rep.detailSet, &memRows, {}});
-    auto prepared = engine.prepare(rep.definition);
-    const qint64 prepareMs = t.elapsed() - fetch2Ms;
-    const QByteArray pdf = prepared->pdfBytes({QStringLiteral("bench"), QString(), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")});
-    const qint64 totalMs = t.elapsed();
-    const qint64 rssPrint = peakRssKb();
+    t.restart();
+    engine.preparePages(rep.definition, [&pages](const report::PreparedPage &, const report::FontTable &) {
+        ++pages;
+        return true;
+    });
+    const qint64 layoutMs = t.elapsed();
 
-    const double base = qMax<qint64>(1, fetchMs);
-    std::printf("families %d, members %d, pages %d, pdf %.1f MB\n", families, memberCount, prepared->pageCount(),
-                pdf.size() / 1048576.0);
+    // The same report through Qt's PDF writer, as printing did before: all pages prepared and
+    // held, then painted page by page.
+    t.restart();
+    auto prepared = engine.prepare(rep.definition);
+    const qint64 prepareMs = t.elapsed();
+    QFile qtFile(QStringLiteral("generation-qt.pdf"));
+    if (!qtFile.open(QIODevice::WriteOnly))
+        return 1;
+    {
+        QPdfWriter writer(&qtFile);
+        writer.setResolution(1200);
+        writer.setTitle(info.title);
+        writer.setCreator(info.creator);
+        prepared->render(writer);
+    }
+    qtFile.close();
+    const qint64 qtMs = fetch2Ms + t.elapsed();
+
+    std::printf("families %d, members %d, pages %d, pdf %.1f MB (Qt's writer: %d pages, %.1f MB)\n", families, memberCount,
+                pages, pdfMb, prepared->pageCount(), QFileInfo(qtFile).size() / 1048576.0);
     std::printf("fetch alone            : 1.00 (baseline, %lld ms)\n", static_cast<long long>(fetchMs));
-    std::printf("print (fetch+prepare+pdf): %.2f x fetch  (goal <= 3.00)\n", totalMs / base);
-    std::printf("  prepare              : %.2f x fetch\n", prepareMs / base);
-    std::printf("  pdf writing          : %.2f x fetch\n", (totalMs - fetch2Ms - prepareMs) / base);
+    std::printf("print (fetch, pages written to the PDF as laid out): %.2f x fetch  (goal <= 3.00)\n", printMs / base);
+    std::printf("  laying out the pages alone : %.2f x fetch\n", layoutMs / base);
+    std::printf("  so writing the PDF         : %.2f x fetch\n", (printMs - fetch2Ms - layoutMs) / base);
+    std::printf("print through Qt's PDF writer (pages held): %.2f x fetch\n", qtMs / base);
+    std::printf("  prepare               : %.2f x fetch\n", prepareMs / base);
+    std::printf("  Qt's PDF writer       : %.2f x fetch\n", (qtMs - fetch2Ms - prepareMs) / base);
     std::printf("memory of the fetched rows: 1.00 (baseline, %.1f MB)\n", rowsKb / 1024.0);
-    std::printf("peak memory of the print  : %.2f x rows (%.1f MB above the start)\n",
-                double(rssPrint - rssBefore) / qMax<qint64>(1, rowsKb), (rssPrint - rssBefore) / 1024.0);
-    std::printf("print_ratio %.2f\n", totalMs / base);
-    std::printf("print_peak_mb %.1f\n", (rssPrint - rssBefore) / 1024.0);
+    std::printf("peak memory of the print  : %.1f MB above its start (goal <= 30)\n", peakKb / 1024.0);
+    std::printf("print_ratio_qt %.2f\n", qtMs / base);
+    std::printf("print_ratio %.2f\n", printMs / base);
+    std::printf("print_peak_mb %.1f\n", peakKb / 1024.0);
     return 0;
 }

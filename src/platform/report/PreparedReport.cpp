@@ -1,24 +1,66 @@
 #include "PreparedReport.h"
 
 #include "PdfInfo.h"
+#include "PdfWriter.h"
+#include "TextGeometry.h"
 
 #include <QBuffer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <array>
 
 namespace zvk::report {
 
 namespace {
 // Painting and measuring happen in 1/100 mm: fonts get integral pixel sizes fine enough for
 // exact layout, and measurements do not depend on any device's resolution.
-constexpr double kUnitsPerMm = 100.0;
+using geometry::kUnitsPerMm;
 constexpr double kPointToUnits = 25.4 / 72.0 * kUnitsPerMm;
 constexpr double kFramePenMm = 0.2;
 } // namespace
+
+namespace {
+// Characters drawn one glyph each, left to right, with no shaping: Latin, Greek, Cyrillic,
+// Georgian and common punctuation, without combining marks, controls or special spaces.
+bool isSimpleChar(char16_t c)
+{
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
+        return false;
+    if (c < 0x300) return true;
+    if (c < 0x370) return false;                    // combining diacritics
+    if (c < 0x483) return true;                     // Greek, Cyrillic
+    if (c < 0x48a) return false;                    // Cyrillic combining marks
+    if (c < 0x530) return true;
+    if (c >= 0x10a0 && c < 0x1100) return true;     // Georgian
+    if (c >= 0x1c90 && c < 0x1cc0) return true;     // Georgian capitals
+    if (c >= 0x2d00 && c < 0x2d30) return true;     // Georgian small letters of old
+    if (c >= 0x2010 && c < 0x2028) return true;     // dashes, quotes, bullets
+    if (c >= 0x2030 && c < 0x205f) return true;
+    if (c >= 0x20a0 && c < 0x20c0) return true;     // currency signs
+    if (c >= 0x2100 && c < 0x2150) return true;     // letter-like symbols (numero sign)
+    return false;
+}
+constexpr quint16 kUnknownGlyph = 0xffff;
+} // namespace
+
+// Glyphs and advances of a font's own face, filled per block of 256 characters on first use.
+struct FontTable::Face {
+    QRawFont raw;
+    struct Block {
+        quint16 glyph[256];   // kUnknownGlyph: not looked up yet; 0: needs shaping
+        float advance[256];
+    };
+    mutable std::array<std::unique_ptr<Block>, 256> blocks;
+};
+
+FontTable::FontTable() = default;
+FontTable::~FontTable() = default;
+FontTable::FontTable(FontTable &&) noexcept = default;
+FontTable &FontTable::operator=(FontTable &&) noexcept = default;
 
 int FontTable::indexOf(const ReportFont &f)
 {
@@ -36,15 +78,71 @@ int FontTable::indexOf(const ReportFont &f)
     m_defs.push_back(f);
     m_fonts.push_back(font);
     m_metrics.push_back(std::make_unique<QFontMetricsF>(font));
+    const QFontMetricsF &fm = *m_metrics.back();
+    m_vmetrics.push_back({fm.ascent(), fm.height(), fm.lineSpacing(), fm.leading()});
+    auto face = std::make_unique<Face>();
+    face->raw = QRawFont::fromFont(font);
+    m_faces.push_back(std::move(face));
     m_widths.emplace_back();
     m_shaped.emplace_back();
     return int(m_fonts.size() - 1);
 }
 
+const QRawFont &FontTable::rawFont(int index) const
+{
+    return face(index).raw;
+}
+
+bool FontTable::simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const
+{
+    std::unique_ptr<Face::Block> &block = f.blocks[c >> 8];
+    if (!block) {
+        block = std::make_unique<Face::Block>();
+        std::fill(std::begin(block->glyph), std::end(block->glyph), kUnknownGlyph);
+    }
+    const int i = c & 0xff;
+    if (block->glyph[i] == kUnknownGlyph) {
+        quint32 g = 0;
+        int n = 1;
+        const QChar qc(c);
+        if (isSimpleChar(c) && f.raw.isValid() && f.raw.glyphIndexesForChars(&qc, 1, &g, &n) && n == 1 && g > 0
+            && g < kUnknownGlyph) {
+            QPointF adv;
+            f.raw.advancesForGlyphIndexes(&g, &adv, 1, QRawFont::UseDesignMetrics);
+            block->advance[i] = float(adv.x());
+        } else {
+            g = 0;
+            block->advance[i] = 0;
+        }
+        block->glyph[i] = quint16(g);
+    }
+    *glyph = block->glyph[i];
+    *advance = block->advance[i];
+    return *glyph != 0;
+}
+
+bool FontTable::simpleGlyphs(int fontIndex, QStringView line, QList<quint32> &glyphs, double *width) const
+{
+    const Face &f = face(fontIndex);
+    const qsizetype start = glyphs.size();
+    double w = 0;
+    for (const QChar c : line) {
+        quint32 g;
+        float adv;
+        if (!simpleChar(f, c.unicode(), &g, &adv)) {
+            glyphs.resize(start);
+            return false;
+        }
+        glyphs.append(g);
+        w += adv;
+    }
+    *width = w;
+    return true;
+}
+
 QString FontTable::layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap,
                                int *lineCount) const
 {
-    const QFontMetricsF &fm = metrics(fontIndex);
     const double width = qMax(1.0, widthMm * kUnitsPerMm);
     const bool multi = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!multi && (!wrap || lineWidth(fontIndex, text) <= width)) {
@@ -57,7 +155,7 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
     const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
     QStringList lines;
     for (const QString &para : paragraphs) {
-        if (!wrap || fm.horizontalAdvance(para) <= width) {
+        if (!wrap || lineWidth(fontIndex, para) <= width) {
             lines.append(para);
             continue;
         }
@@ -80,17 +178,33 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
     return lines.join(QLatin1Char('\n'));
 }
 
-double FontTable::lineWidth(int fontIndex, const QString &line) const
+double FontTable::lineWidth(int fontIndex, QStringView line) const
 {
+    const Face &f = face(fontIndex);
+    double w = 0;
+    bool simple = true;
+    for (const QChar c : line) {
+        quint32 g;
+        float adv;
+        if (!simpleChar(f, c.unicode(), &g, &adv)) {
+            simple = false;
+            break;
+        }
+        w += adv;
+    }
+    if (simple)
+        return w;
+    // Text that needs shaping: measured by Qt, remembered for repeated texts.
     QHash<QString, double> &cache = m_widths[size_t(fontIndex)];
-    const auto it = cache.constFind(line);
+    const QString key = line.toString();
+    const auto it = cache.constFind(key);
     if (it != cache.cend())
         return it.value();
     if (cache.size() > 50000)
         cache.clear();
-    const double w = metrics(fontIndex).horizontalAdvance(line);
-    cache.insert(line, w);
-    return w;
+    const double measured = shaped(fontIndex, key).width;
+    cache.insert(key, measured);
+    return measured;
 }
 
 const FontTable::Shaped &FontTable::shaped(int fontIndex, const QString &line) const
@@ -102,6 +216,30 @@ const FontTable::Shaped &FontTable::shaped(int fontIndex, const QString &line) c
     if (cache.size() > 4000)
         cache.clear();
     Shaped s;
+    QList<quint32> glyphs;
+    double width = 0;
+    if (simpleGlyphs(fontIndex, line, glyphs, &width)) {
+        // One run of the font's own face, each glyph advancing by its width.
+        const Face &f = face(fontIndex);
+        s.ascent = vmetrics(fontIndex).ascent;
+        s.width = width;
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            positions.append(QPointF(x, s.ascent));
+            quint32 g;
+            float adv;
+            simpleChar(f, line.at(i).unicode(), &g, &adv);
+            x += adv;
+        }
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        s.runs.append(run);
+        return cache.insert(line, std::move(s)).value();
+    }
     QTextLayout layout(line, font(fontIndex));
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -119,8 +257,8 @@ const FontTable::Shaped &FontTable::shaped(int fontIndex, const QString &line) c
 
 double FontTable::linesHeight(int fontIndex, int lines) const
 {
-    const QFontMetricsF &fm = metrics(fontIndex);
-    return (fm.height() + fm.leading() * (lines - 1) + fm.height() * (lines - 1)) / kUnitsPerMm;
+    const VMetrics &m = vmetrics(fontIndex);
+    return (m.height + m.leading * (lines - 1) + m.height * (lines - 1)) / kUnitsPerMm;
 }
 
 QSizeF PreparedReport::pageSizeMm(int page) const
@@ -139,13 +277,11 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    int currentFont = -1;
     // Whole frames go out in one call per page: far cheaper on PDF and printer devices.
     QList<QRectF> frames;
     frames.reserve(pg.texts.size());
     for (const PreparedText &t : pg.texts) {
-        const QRectF r(t.rect.x() * kUnitsPerMm, t.rect.y() * kUnitsPerMm, t.rect.width() * kUnitsPerMm,
-                       t.rect.height() * kUnitsPerMm);
+        const QRectF r = geometry::unitsRect(t.rect);
         if (t.frame == FrameAll) {
             frames.append(r);
         } else if (t.frame) {
@@ -156,38 +292,12 @@ void PreparedReport::paintPage(QPainter &p, int page, double pixelsPerMm) const
         }
         if (t.text.isEmpty())
             continue;
-        currentFont = t.font;
-        const QFontMetricsF &fm = fonts.metrics(currentFont);
-        const double padX = kPadX * kUnitsPerMm;
-        const double padY = kPadY * kUnitsPerMm;
-        const double lineStep = fm.lineSpacing();
-        const int nLines = int(t.text.count(QLatin1Char('\n'))) + 1;
-        const double textHeight = fm.height() + lineStep * (nLines - 1);
-        double y = r.top() + padY;
-        if (t.align & Qt::AlignVCenter)
-            y = r.top() + (r.height() - textHeight) / 2;
-        else if (t.align & Qt::AlignBottom)
-            y = r.bottom() - padY - textHeight;
-        y += fm.ascent();
-        qsizetype start = 0;
-        for (int i = 0; i < nLines; ++i) {
-            qsizetype end = t.text.indexOf(QLatin1Char('\n'), start);
-            if (end < 0)
-                end = t.text.size();
-            const QString line = t.text.mid(start, end - start);
-            start = end + 1;
-            if (!line.isEmpty()) {
-                const FontTable::Shaped &sh = fonts.shaped(currentFont, line);
-                double x = r.left() + padX;
-                if (t.align & Qt::AlignRight)
-                    x = r.right() - padX - sh.width;
-                else if (t.align & Qt::AlignHCenter)
-                    x = r.left() + (r.width() - sh.width) / 2;
-                for (const QGlyphRun &run : sh.runs)
-                    p.drawGlyphRun(QPointF(x, y - sh.ascent), run);
-            }
-            y += lineStep;
-        }
+        geometry::forEachLine(t, r, fonts.vmetrics(t.font), [&](QStringView line, double baseline) {
+            const FontTable::Shaped &sh = fonts.shaped(t.font, line.toString());
+            const double x = geometry::lineX(t, r, sh.width);
+            for (const QGlyphRun &run : sh.runs)
+                p.drawGlyphRun(QPointF(x, baseline - sh.ascent), run);
+        });
     }
     if (!frames.isEmpty())
         p.drawRects(frames.constData(), int(frames.size()));
@@ -234,38 +344,39 @@ bool PreparedReport::print(QPrinter &printer) const
     return render(printer, from, to);
 }
 
+bool PreparedReport::writePdf(QIODevice &out, const PdfSettings &settings, QString *error) const
+{
+    PdfWriter writer(&out, settings);
+    for (const PreparedPage &page : pages)
+        if (!writer.addPage(page, fonts))
+            break;
+    if (writer.finish())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
 QByteArray PreparedReport::pdfBytes(const PdfSettings &settings) const
 {
     QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(1200);
-        writer.setTitle(settings.title);
-        writer.setCreator(settings.creator);
-        if (pages.empty()) {
-            // A document needs one page; an empty report gives one blank A4 page.
-            QPainter p(&writer);
-        } else if (!render(writer)) {
-            return QByteArray();
-        }
-    }
-    return withDocumentInfo(bytes, settings);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return writePdf(buffer, settings) ? bytes : QByteArray();
 }
 
 bool PreparedReport::exportPdf(const QString &fileName, const PdfSettings &settings, QString *error) const
 {
-    const QByteArray bytes = pdfBytes(settings);
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The PDF document could not be written.");
-        return false;
-    }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    QString why;
+    if (!writePdf(file, settings, &why) || !file.commit()) {
+        if (error)
+            *error = why.isEmpty() ? file.errorString() : why;
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 class QPrinter;
 class QPagedPaintDevice;
@@ -27,22 +29,48 @@ inline constexpr double kPadX = 0.5;
 inline constexpr double kPadY = 0.3;
 
 /// Fonts of one report, each made once, sized for painting in 1/100 mm units.
+///
+/// Text in the common alphabets (Latin, Georgian, Cyrillic, Greek, punctuation) needs no
+/// shaping: each character is one glyph of the report's font and lines are measured and
+/// painted from a per-character table filled on first use.  Other text (combining marks,
+/// right-to-left scripts, characters the font lacks) goes through Qt's full text layout.
+/// The preview, the printer and the PDF writer all take their glyphs from here, so they
+/// show the same glyphs at the same places.
 class FontTable {
 public:
+    FontTable();
+    ~FontTable();
+    FontTable(FontTable &&) noexcept;
+    FontTable &operator=(FontTable &&) noexcept;
+
     int indexOf(const ReportFont &font);
     const QFont &font(int index) const { return m_fonts[size_t(index)]; }
     const QFontMetricsF &metrics(int index) const { return *m_metrics[size_t(index)]; }
     int count() const { return int(m_fonts.size()); }
+    /// The font's own face (the one that draws simple text).
+    const QRawFont &rawFont(int index) const;
+
+    /// Vertical metrics in painting units, read once per font.
+    struct VMetrics {
+        double ascent = 0;
+        double height = 0;
+        double lineSpacing = 0;
+        double leading = 0;
+    };
+    const VMetrics &vmetrics(int index) const { return m_vmetrics[size_t(index)]; }
 
     /// Breaks text into the lines that fit `widthMm` (wrapping at word boundaries when
     /// wrap is set; hard line breaks always); lines joined by '\n'.
     QString layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap, int *lineCount) const;
     /// Height of n lines of the font, in mm.
     double linesHeight(int fontIndex, int lines) const;
-    /// Width of a single line in painting units (1/100 mm), remembered for repeated texts.
-    double lineWidth(int fontIndex, const QString &line) const;
+    /// Width of a single line in painting units (1/100 mm).
+    double lineWidth(int fontIndex, QStringView line) const;
 
-    /// A line shaped once for painting: its glyph runs (origin at the line's top-left) and
+    /// Glyphs of a line of simple text in the font's own face, each advancing by its width;
+    /// false (and nothing appended) when the line needs full shaping.
+    bool simpleGlyphs(int fontIndex, QStringView line, QList<quint32> &glyphs, double *width) const;
+    /// A line shaped for painting: its glyph runs (origin at the line's top-left) and
     /// its width and ascent, in painting units.
     struct Shaped {
         QList<QGlyphRun> runs;
@@ -50,13 +78,20 @@ public:
         double ascent = 0;
     };
     /// Shapes a line, remembering recent results: headings and common values repeat on every
-    /// page, and shaping is the dearest part of painting text.
+    /// page.
     const Shaped &shaped(int fontIndex, const QString &line) const;
 
 private:
+    struct Face;
+    const Face &face(int index) const { return *m_faces[size_t(index)]; }
+    /// Glyph and advance of a simple character; false when the character needs shaping.
+    bool simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const;
+
     std::vector<ReportFont> m_defs;
     std::vector<QFont> m_fonts;
     std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
+    std::vector<VMetrics> m_vmetrics;
+    std::vector<std::unique_ptr<Face>> m_faces;
     mutable std::vector<QHash<QString, double>> m_widths;
     mutable std::vector<QHash<QString, Shaped>> m_shaped;
 };
@@ -121,6 +156,8 @@ public:
     /// Writes a PDF file with the given document information; the file is replaced only
     /// when the whole document was written.
     bool exportPdf(const QString &fileName, const PdfSettings &settings, QString *error = nullptr) const;
+    /// Writes the PDF document to an open device; false (with the reason) on a write failure.
+    bool writePdf(QIODevice &out, const PdfSettings &settings, QString *error = nullptr) const;
     /// The PDF document in memory.
     QByteArray pdfBytes(const PdfSettings &settings) const;
 

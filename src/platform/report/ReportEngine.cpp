@@ -1,6 +1,9 @@
 #include "ReportEngine.h"
 
 #include "GeoText.h"
+#include "PdfWriter.h"
+
+#include <QSaveFile>
 
 #include <QHash>
 #include <algorithm>
@@ -31,7 +34,11 @@ struct CItem {
     QList<Seg> segs;
     bool constant = false;
     bool deferred = false;
+    bool needsTotals = false;     // [TotalPages] or [TotalPages#]: known only after the last page
     QString constText;
+    // A constant text laid out once: headings repeat on every page and under every row.
+    mutable QString constLaid;
+    mutable int constLines = -1;
 };
 
 struct CBand {
@@ -49,11 +56,15 @@ struct CGroup {
     qint64 count = 0;
 };
 
+// Thrown through the preparation when the page sink refuses a page (a write failure).
+struct SinkFailed {};
+
 class Preparer {
 public:
     Preparer(const ReportDefinition &def, const QList<ReportDataSet> &sets,
-             const ReportEngine::VariableHandler &vars, const std::optional<QPageLayout> &layout)
-        : m_def(def), m_sets(sets), m_vars(vars)
+             const ReportEngine::VariableHandler &vars, const std::optional<QPageLayout> &layout,
+             const ReportEngine::PageSink *sink = nullptr)
+        : m_def(def), m_sets(sets), m_vars(vars), m_sink(sink)
     {
         m_layout = layout ? *layout : def.pageLayout();
         const QRectF paper = m_layout.fullRect(QPageLayout::Millimeter);
@@ -65,6 +76,20 @@ public:
     }
 
     std::shared_ptr<PreparedReport> run();
+    /// Reads the definition against the data sets (once; run() does it when not done).
+    void compile();
+    /// Whether some text shows a page count (known only once every page is laid out).
+    bool needsTotals()
+    {
+        compile();
+        return m_needsTotals;
+    }
+    /// Page counts of the numbering runs and of the document, from an earlier pass.
+    void setTotals(QHash<int, int> runSize, int total)
+    {
+        m_runSize = std::move(runSize);
+        m_total = total;
+    }
 
 private:
     int setIndex(const QString &name) const;
@@ -83,11 +108,17 @@ private:
     void closeGroup(int level);
     void printDetails(int masterRow);
     void finalizePageNumbers();
+    void resolvePage(size_t index);
+    void closePage();
     QList<int> rowOrder() const;
 
     const ReportDefinition &m_def;
     const QList<ReportDataSet> &m_sets;
     const ReportEngine::VariableHandler &m_vars;
+    const ReportEngine::PageSink *m_sink = nullptr;   // pages handed on as they are finished
+    bool m_needsTotals = false;
+    QHash<int, int> m_runSize;
+    int m_total = 0;
     QPageLayout m_layout;
     double m_paperHeight = 0, m_marginLeft = 0, m_marginTop = 0, m_marginBottom = 0;
 
@@ -211,6 +242,9 @@ CBand Preparer::compileBand(const Band &band, int defaultSet)
         ci.deferred = std::any_of(ci.segs.cbegin(), ci.segs.cend(), [](const Seg &s) {
             return s.kind == Seg::Page || s.kind == Seg::Total || s.kind == Seg::PageAbs || s.kind == Seg::TotalAbs;
         });
+        ci.needsTotals = std::any_of(ci.segs.cbegin(), ci.segs.cend(),
+                                     [](const Seg &s) { return s.kind == Seg::Total || s.kind == Seg::TotalAbs; });
+        m_needsTotals = m_needsTotals || ci.needsTotals;
         if (ci.constant)
             ci.constText = evaluate(ci.segs);
         b.items.append(ci);
@@ -264,14 +298,26 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
         t.font = quint16(ci.font);
         t.frame = quint8(item.frame);
         t.align = quint16(int(item.align));
-        const QString text = ci.constant ? ci.constText : evaluate(ci.segs);
         if (ci.deferred) {
             t.deferred = kDeferred | (item.wordWrap ? kDeferredWrap : 0);
-            t.text = text;
-        } else if (!text.isEmpty()) {
-            int lines = 1;
-            t.text = m_out->fonts.layoutLines(text, ci.font, item.rect.width() - 2 * kPadX, item.wordWrap, &lines);
-            if (item.stretch) {
+            t.text = evaluate(ci.segs);
+        } else {
+            int lines = 0;
+            if (ci.constant) {
+                if (ci.constLines < 0) {
+                    ci.constLines = 0;
+                    if (!ci.constText.isEmpty())
+                        ci.constLaid = m_out->fonts.layoutLines(ci.constText, ci.font, item.rect.width() - 2 * kPadX,
+                                                                item.wordWrap, &ci.constLines);
+                }
+                t.text = ci.constLaid;
+                lines = ci.constLines;
+            } else {
+                const QString text = evaluate(ci.segs);
+                if (!text.isEmpty())
+                    t.text = m_out->fonts.layoutLines(text, ci.font, item.rect.width() - 2 * kPadX, item.wordWrap, &lines);
+            }
+            if (lines > 0 && item.stretch) {
                 const double needed = m_out->fonts.linesHeight(ci.font, lines) + 2 * kPadY;
                 if (needed > t.rect.height())
                     t.rect.setHeight(needed);
@@ -302,7 +348,7 @@ void Preparer::place(QList<PreparedText> &texts, double height)
 void Preparer::newPage(bool titlePage, bool resetNumbers)
 {
     if (m_page >= 0)
-        finishPage();
+        closePage();
     PreparedPage page;
     page.layout = m_layout;
     if (!m_out->pages.empty()) {
@@ -470,34 +516,54 @@ QList<int> Preparer::rowOrder() const
     return order;
 }
 
-void Preparer::finalizePageNumbers()
+void Preparer::resolvePage(size_t pi)
 {
-    auto &pages = m_out->pages;
-    QHash<int, int> runSize;
-    for (const PreparedPage &p : pages)
-        runSize[p.run] = qMax(runSize.value(p.run), p.numberInRun);
-    const QString total = QString::number(pages.size());
-    for (size_t pi = 0; pi < pages.size(); ++pi) {
-        PreparedPage &p = pages[pi];
-        for (PreparedText &t : p.texts) {
-            if (!(t.deferred & kDeferred))
-                continue;
-            QString text = t.text;
-            text.replace(QChar(kMarkPage), QString::number(p.numberInRun));
-            text.replace(QChar(kMarkTotal), QString::number(runSize.value(p.run)));
-            text.replace(QChar(kMarkPageAbs), QString::number(pi + 1));
-            text.replace(QChar(kMarkTotalAbs), total);
-            int lines = 1;
-            t.text = text.isEmpty() ? text
-                                    : m_out->fonts.layoutLines(text, t.font, t.rect.width() - 2 * kPadX,
-                                                               t.deferred & kDeferredWrap, &lines);
-            t.deferred = 0;
-        }
+    PreparedPage &p = m_out->pages[pi];
+    for (PreparedText &t : p.texts) {
+        if (!(t.deferred & kDeferred))
+            continue;
+        QString text = t.text;
+        text.replace(QChar(kMarkPage), QString::number(p.numberInRun));
+        text.replace(QChar(kMarkTotal), QString::number(m_runSize.value(p.run)));
+        text.replace(QChar(kMarkPageAbs), QString::number(pi + 1));
+        text.replace(QChar(kMarkTotalAbs), QString::number(m_total));
+        int lines = 1;
+        t.text = text.isEmpty() ? text
+                                : m_out->fonts.layoutLines(text, t.font, t.rect.width() - 2 * kPadX,
+                                                           t.deferred & kDeferredWrap, &lines);
+        t.deferred = 0;
     }
 }
 
-std::shared_ptr<PreparedReport> Preparer::run()
+void Preparer::finalizePageNumbers()
 {
+    auto &pages = m_out->pages;
+    m_runSize.clear();
+    for (const PreparedPage &p : pages)
+        m_runSize[p.run] = qMax(m_runSize.value(p.run), p.numberInRun);
+    m_total = int(pages.size());
+    for (size_t pi = 0; pi < pages.size(); ++pi)
+        resolvePage(pi);
+}
+
+// Finishes the current page; when the pages go to a sink, the page is numbered and handed on
+// now, and only its numbering stays behind.
+void Preparer::closePage()
+{
+    finishPage();
+    if (!m_sink)
+        return;
+    PreparedPage &page = m_out->pages[size_t(m_page)];
+    resolvePage(size_t(m_page));
+    if (*m_sink && !(*m_sink)(page, m_out->fonts))
+        throw SinkFailed{};
+    page.texts = QList<PreparedText>();
+}
+
+void Preparer::compile()
+{
+    if (m_out)
+        return;
     m_out = std::make_shared<PreparedReport>();
     m_out->name = m_def.name;
     m_row = QList<int>(m_sets.size(), 0);
@@ -545,7 +611,11 @@ std::shared_ptr<PreparedReport> Preparer::run()
         for (int r = 0; r < n; ++r)
             m_detailIndex[formatValue(ds->value(r, m_detailKeyCol))].append(r);
     }
+}
 
+std::shared_ptr<PreparedReport> Preparer::run()
+{
+    compile();
     const QList<int> order = m_master >= 0 ? rowOrder() : QList<int>();
     if (m_master >= 0)
         m_row[m_master] = order.isEmpty() ? -1 : order.front();
@@ -606,8 +676,9 @@ std::shared_ptr<PreparedReport> Preparer::run()
     m_count = total;
     printBand(m_summary);
     if (m_page >= 0)
-        finishPage();
-    finalizePageNumbers();
+        closePage();
+    if (!m_sink)
+        finalizePageNumbers();
     return m_out;
 }
 
@@ -627,6 +698,59 @@ std::shared_ptr<PreparedReport> ReportEngine::prepare(const ReportDefinition &de
 {
     Preparer p(definition, m_sets, m_variables, m_pageLayout);
     return p.run();
+}
+
+bool ReportEngine::preparePages(const ReportDefinition &definition, const PageSink &sink) const
+{
+    Preparer p(definition, m_sets, m_variables, m_pageLayout, &sink);
+    if (p.needsTotals()) {
+        // Page counts are shown: a first pass lays the pages out only to count them.
+        const PageSink count;
+        Preparer counter(definition, m_sets, m_variables, m_pageLayout, &count);
+        const auto counted = counter.run();
+        QHash<int, int> runSize;
+        for (const PreparedPage &page : counted->pages)
+            runSize[page.run] = qMax(runSize.value(page.run), page.numberInRun);
+        p.setTotals(std::move(runSize), counted->pageCount());
+    }
+    try {
+        p.run();
+    } catch (const SinkFailed &) {
+        return false;
+    }
+    return true;
+}
+
+bool ReportEngine::writePdf(const ReportDefinition &definition, QIODevice &out, const PdfSettings &settings,
+                            QString *error) const
+{
+    PdfWriter writer(&out, settings);
+    const bool written = preparePages(definition, [&writer](const PreparedPage &page, const FontTable &fonts) {
+        return writer.addPage(page, fonts);
+    });
+    if (written && writer.finish())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+bool ReportEngine::exportPdf(const ReportDefinition &definition, const QString &fileName, const PdfSettings &settings,
+                             QString *error) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QString why;
+    if (!writePdf(definition, file, settings, &why) || !file.commit()) {
+        if (error)
+            *error = why.isEmpty() ? file.errorString() : why;
+        return false;
+    }
+    return true;
 }
 
 } // namespace zvk::report

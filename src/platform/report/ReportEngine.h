@@ -43,6 +43,20 @@ public:
     /// Throws ReportError for a definition that does not fit its data sets.
     std::shared_ptr<PreparedReport> prepare(const ReportDefinition &definition) const;
 
+    /// Receives each finished page, numbered; false stops the preparation.
+    using PageSink = std::function<bool(const PreparedPage &page, const FontTable &fonts)>;
+    /// Prepares the report handing each page to `sink` as soon as it is finished, keeping none:
+    /// the pages are the ones prepare() gives.  When a text shows a page count, a first pass
+    /// counts the pages.  False when the sink stopped it; throws ReportError as prepare().
+    bool preparePages(const ReportDefinition &definition, const PageSink &sink) const;
+    /// Prepares the report straight into a PDF document, page by page.  False (with the
+    /// reason) on a write failure; throws ReportError as prepare().
+    bool writePdf(const ReportDefinition &definition, QIODevice &out, const PdfSettings &settings,
+                  QString *error = nullptr) const;
+    /// The same into a file, replaced only when the whole document was written.
+    bool exportPdf(const ReportDefinition &definition, const QString &fileName, const PdfSettings &settings,
+                   QString *error = nullptr) const;
+
 private:
     QList<ReportDataSet> m_sets;
     VariableHandler m_variables;
