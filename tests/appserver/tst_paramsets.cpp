@@ -86,6 +86,7 @@ void TestParamSets::sets_data()
     QTest::addColumn<ParamSet>("set");
     QTest::addColumn<QString>("error");    // part of the error message; empty: success
     QTest::addColumn<QString>("expected"); // the staging table afterwards
+    QTest::addColumn<QString>("text");     // the statement; empty: kInsert
 
     QTest::newRow("typed values, NULLs and dates")
         << scoreSet({{QStringLiteral("000000000001"), 1.5, 1, QDate(2024, 1, 31)},
@@ -95,17 +96,40 @@ void TestParamSets::sets_data()
         << QStringLiteral("before|NULL|NULL\n"
                           "000000000001|1.5|2024-01-31 00:00:00.000\n"
                           "ნინო|NULL|NULL\n"
-                          "NULL|15|2023-12-01 00:00:00.000");
-    QTest::newRow("empty set") << scoreSet({}) << QString() << QStringLiteral("before|NULL|NULL");
+                          "NULL|15|2023-12-01 00:00:00.000")
+        << QString();
+    QTest::newRow("empty set") << scoreSet({}) << QString() << QStringLiteral("before|NULL|NULL") << QString();
     QTest::newRow("failing row in the middle leaves nothing")
         << scoreSet({{QStringLiteral("1"), 1.0, 1, QDate(2024, 1, 1)},
                      {QStringLiteral("2"), 2.0, 1, QDate(2024, 1, 2)},
                      {QStringLiteral("3"), 3.0, 0, QDate(2024, 1, 3)},
                      {QStringLiteral("4"), 4.0, 1, QDate(2024, 1, 4)}})
-        << QStringLiteral("row 3:") << QStringLiteral("before|NULL|NULL");
+        << QStringLiteral("row 3:") << QStringLiteral("before|NULL|NULL") << QString();
     QTest::newRow("first row fails")
         << scoreSet({{QStringLiteral("1"), 1.0, 0, QDate(2024, 1, 1)}})
-        << QStringLiteral("row 1:") << QStringLiteral("before|NULL|NULL");
+        << QStringLiteral("row 1:") << QStringLiteral("before|NULL|NULL") << QString();
+    // A date that arrives as text is stored in the date form, as in a single statement.
+    QTest::newRow("date as text, integer for a float")
+        << scoreSet({{QStringLiteral("7"), qint64(42), 1, QStringLiteral("2024-02-29")}})
+        << QString() << QStringLiteral("before|NULL|NULL\n7|42|2024-02-29 00:00:00.000") << QString();
+    // Two inserts per row: each prepared once for the set.
+    QTest::newRow("two statements per row")
+        << scoreSet({{QStringLiteral("1"), 1.0, 1, QDate(2024, 1, 1)}, {QStringLiteral("2"), 2.0, 2, QVariant()}})
+        << QString()
+        << QStringLiteral("before|NULL|NULL\n1|1|2024-01-01 00:00:00.000\nx1|NULL|NULL\n2|1|NULL\nx2|NULL|NULL")
+        << QStringLiteral("INSERT INTO QUZO_SCORE (FID, SCORE, CUT_DATE) VALUES (:[FID], :[SCORE] / :DIV, :[CUT_DATE]); "
+                          "INSERT INTO QUZO_SCORE (FID) VALUES ('x' + :[FID])");
+    // A batch with variables runs statement by statement; a failing row still leaves nothing.
+    QTest::newRow("batch with a variable, failing row")
+        << scoreSet({{QStringLiteral("1"), 1.0, 1, QDate(2024, 1, 1)}, {QStringLiteral("2"), 2.0, 0, QDate(2024, 1, 2)}})
+        << QStringLiteral("row 2:") << QStringLiteral("before|NULL|NULL")
+        << QStringLiteral("DECLARE @S FLOAT; SET @S = :[SCORE] * 2; "
+                          "INSERT INTO QUZO_SCORE (FID, SCORE, CUT_DATE) VALUES (:[FID], @S / :DIV, :[CUT_DATE])");
+    QTest::newRow("batch with a variable")
+        << scoreSet({{QStringLiteral("1"), 1.5, 1, QDate(2024, 1, 1)}, {QStringLiteral("2"), 2.0, 4, QVariant()}})
+        << QString() << QStringLiteral("before|NULL|NULL\n1|3|2024-01-01 00:00:00.000\n2|1|NULL")
+        << QStringLiteral("DECLARE @S FLOAT; SET @S = :[SCORE] * 2; "
+                          "INSERT INTO QUZO_SCORE (FID, SCORE, CUT_DATE) VALUES (:[FID], @S / :DIV, :[CUT_DATE])");
 }
 
 void TestParamSets::sets()
@@ -113,10 +137,12 @@ void TestParamSets::sets()
     QFETCH(ParamSet, set);
     QFETCH(QString, error);
     QFETCH(QString, expected);
+    QFETCH(QString, text);
     try {
-        const qint64 changed = m_client->executeSet(QStringLiteral("dspExec"), QString::fromLatin1(kInsert), set);
+        const qint64 changed = m_client->executeSet(QStringLiteral("dspExec"),
+                                                    text.isEmpty() ? QString::fromLatin1(kInsert) : text, set);
         QVERIFY2(error.isEmpty(), "the set should have failed");
-        QCOMPARE(changed, set.rows.size());
+        QCOMPARE(changed, set.rows.size() * (text.count(QStringLiteral("INSERT")) > 1 ? 2 : 1));
     } catch (const ServerError &e) {
         QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
         QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
