@@ -1,6 +1,7 @@
 // The server's transport settings with their own server processes: HTTPS with a certificate,
-// the request body limit, and a clean stop on SIGTERM.
+// the request body limit, a clean stop on SIGTERM, and lists streamed as SQLite steps them.
 
+#include "HttpConnection.h"
 #include "Protocol.h"
 #include "ServerClient.h"
 #include "TestServer.h"
@@ -12,6 +13,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace zvk;
@@ -73,7 +75,134 @@ private slots:
     void httpsWithCertificate();
     void bodyLimit();
     void stopsCleanlyOnSigterm();
+    void streamedListMatchesTheDatabase();
+    void failureAfterRowsVoidsThem();
+    void clientGoneMidListFreesTheConnection();
 };
+
+namespace {
+
+const char *kAppColumns = "ROW_VERSION, REC_STATE, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                          "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER";
+
+// 4096 applications with FIDs 777..., arranged straight in the databases.
+void seedApplications(const test::TestServer &server, qint64 owner)
+{
+    auto db = server.adminDatabase();
+    db->execute(QString(), QStringLiteral("INSERT INTO APPLICATIONS_V3 (%1) VALUES (0, 0, 0, '777000000001', '2024-01-31', 1, "
+                                          "N'ნინო', N'ბერიძე', '1978-11-02', '01001000002', 1, 1, :O)").arg(QLatin1String(kAppColumns)),
+                {makeParam(QStringLiteral("O"), owner)});
+    for (int i = 0; i < 12; ++i)
+        db->execute(QString(), QStringLiteral("INSERT INTO APPLICATIONS_V3 (%1) SELECT %1 FROM APPLICATIONS_V3 WHERE FID LIKE '777%'")
+                                   .arg(QLatin1String(kAppColumns)));
+}
+
+test::DemoUserInfo adminOf(const test::TestServer &server)
+{
+    return server.demoUser([](const test::DemoUserInfo &u) { return u.group == 1; });
+}
+
+} // namespace
+
+void TestTransport::streamedListMatchesTheDatabase()
+{
+    test::TestServer server(true);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const test::DemoUserInfo admin = adminOf(server);
+    seedApplications(server, admin.id);
+    auto client = server.loggedInClient(admin);
+    // Typed columns, a date column, Georgian text and an expression column whose first values
+    // are null (typed by the rows that follow), over more rows than one piece of the answer.
+    const QString text = QStringLiteral(
+        "select P.REC_ID, P.FID, P.DOC_DATE, P.FIRST_NAME, case when P.REC_ID > :K then P.REC_ID + 1 end as LATE "
+        "from APPLICATIONS_V3 P where P.FID like '777%' order by P.REC_ID");
+    const ResultSet direct = server.adminDatabase()->open(QString(), text, {makeParam(QStringLiteral("K"), qint64(0))});
+    const qint64 k = direct.rows.value(100).value(0).toLongLong();
+    const ParamList params{makeParam(QStringLiteral("K"), k)};
+    const ResultSet expected = server.adminDatabase()->open(QString(), text, params);
+    QCOMPARE(expected.rows.size(), 4096);
+
+    QList<Column> headColumns;
+    int batches = 0;
+    qsizetype rowsBeforeEnd = 0;
+    ServerClient::ResultReceiver receiver;
+    receiver.columns = [&](const QList<Column> &c) { headColumns = c; };
+    receiver.rows = [&](QList<QList<QVariant>> &&rows) {
+        QVERIFY(!headColumns.isEmpty());
+        ++batches;
+        rowsBeforeEnd += rows.size();
+    };
+    const QList<Column> finalColumns = client->openStreamed(protocol::Call{QStringLiteral("dspListFilteredData"), text, params}, receiver);
+    QCOMPARE(rowsBeforeEnd, expected.rows.size());
+    QVERIFY(batches >= 1);
+    QCOMPARE(int(headColumns.value(4).type), int(ValueType::Text)); // nothing told its type yet
+    QCOMPARE(finalColumns.size(), expected.columns.size());
+    for (qsizetype c = 0; c < finalColumns.size(); ++c) {
+        QCOMPARE(finalColumns[c].name, expected.columns[c].name);
+        QCOMPARE(int(finalColumns[c].type), int(expected.columns[c].type));
+    }
+    QCOMPARE(int(finalColumns[4].type), int(ValueType::Int));
+    QCOMPARE(int(finalColumns[2].type), int(ValueType::DateTime));
+
+    const ResultSet whole = client->open(QStringLiteral("dspListFilteredData"), text, params);
+    QCOMPARE(whole.rows, expected.rows);
+}
+
+void TestTransport::failureAfterRowsVoidsThem()
+{
+    test::TestServer server(true);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const test::DemoUserInfo admin = adminOf(server);
+    seedApplications(server, admin.id);
+    auto client = server.loggedInClient(admin);
+    const QString list = QStringLiteral("select P.REC_ID from APPLICATIONS_V3 P where P.FID like '777%' order by P.REC_ID");
+    const qint64 k = server.adminDatabase()->open(QString(), list).rows.value(3000).value(0).toLongLong();
+    // Row 3001 divides by zero: 3000 rows have been stepped (and partly sent) by then.
+    const QString failing = QStringLiteral("select P.REC_ID, 1 / (P.REC_ID - :K) as Q from APPLICATIONS_V3 P "
+                                           "where P.FID like '777%' order by P.REC_ID");
+    try {
+        client->open(QStringLiteral("dspListFilteredData"), failing, {makeParam(QStringLiteral("K"), k)});
+        QFAIL("a statement failing after its first rows must fail the call");
+    } catch (const ServerError &e) {
+        QCOMPARE(e.code(), QStringLiteral("SQL_ERROR"));
+        QVERIFY2(e.message().contains(QLatin1String("zero"), Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    // The same kept connection serves the next call.
+    QCOMPARE(client->open(QStringLiteral("dspListFilteredData"), list).rows.size(), 4096);
+}
+
+void TestTransport::clientGoneMidListFreesTheConnection()
+{
+    // One database connection and one request thread: a list whose reader went away must
+    // give both back, or the next call would wait for ever.
+    test::TestServer server(true, {"--workers", "1", "--threads", "1"});
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const test::DemoUserInfo admin = adminOf(server);
+    seedApplications(server, admin.id);
+    auto client = server.loggedInClient(admin);
+
+    const QUrl url(server.url().toString() + QLatin1String(protocol::kOpenPath));
+    const QByteArray body = protocol::encodeCallBytes(protocol::Call{
+        QStringLiteral("dspListFilteredData"),
+        QStringLiteral("select A.REC_ID, B.REC_ID as B_ID, C.FID from APPLICATIONS_V3 A, APPLICATIONS_V3 B, APPLICATIONS_V3 C"),
+        {}});
+    const HttpConnection::Headers headers{{"Content-Type", protocol::kContentType},
+                                          {"Authorization", "Bearer " + client->token().toUtf8()}};
+    QTcpSocket raw;
+    raw.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(raw.waitForConnected(10000));
+    raw.write(HttpConnection::requestHead(url, headers, &body) + body);
+    QByteArray got;
+    while (got.size() < 64 * 1024 && raw.waitForReadyRead(30000))
+        got += raw.readAll();
+    QVERIFY(got.startsWith("HTTP/1.1 200"));
+    raw.abort();
+
+    client->setTimeout(60000);
+    const ResultSet rs = client->open(QStringLiteral("dspListFilteredData"),
+                                      QStringLiteral("select count(*) as N from APPLICATIONS_V3 where FID like '777%'"));
+    QCOMPARE(rs.rows.value(0).value(0).toLongLong(), qint64(4096));
+}
 
 void TestTransport::httpsWithCertificate()
 {

@@ -1,6 +1,7 @@
 // Values survive the trip through the CBOR encoding unchanged, whatever their kind.
 #include "Protocol.h"
 
+#include <QCborStreamWriter>
 #include <QtTest>
 
 using namespace zvk;
@@ -77,6 +78,105 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(bytes.left(bytes.size() / 2)));
         QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(QCborValue(42).toCbor()));
         QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, protocol::decodeResultSet(QByteArray()));
+    }
+
+    // The streamed answer read in pieces of every size gives the rows and the final types;
+    // an error trailer after rows voids them; the whole-map form reads the same.
+    void resultStreamReaderInPieces_data()
+    {
+        QTest::addColumn<int>("piece");
+        for (int piece : {1, 2, 7, 64, 100000})
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(piece))) << piece;
+    }
+    void resultStreamReaderInPieces()
+    {
+        QFETCH(int, piece);
+        const QList<QList<QVariant>> rows = {
+            {qint64(1), QVariant(), QStringLiteral("ნინო"), QDate(2015, 5, 25), QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2))},
+            {qint64(-2), qint64(7), QString(u""_qs), QVariant(), QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2))},
+            {qint64(3), qint64(8), QStringLiteral("\u00D3\u00C0"), QDate(1899, 12, 30), QVariant()}};
+        auto streamed = [&](bool failing) {
+            QByteArray out;
+            QCborStreamWriter w(&out);
+            w.startMap();
+            w.append(QLatin1String("columns"));
+            w.startArray(5);
+            for (const auto &[name, type] : {std::pair{"I", "int"}, std::pair{"X", "text"}, std::pair{"T", "text"},
+                                             std::pair{"D", "date"}, std::pair{"DT", "datetime"}}) {
+                w.startMap(2);
+                w.append(QLatin1String("name"));
+                w.append(QLatin1String(name));
+                w.append(QLatin1String("type"));
+                w.append(QLatin1String(type));
+                w.endMap();
+            }
+            w.endArray();
+            w.append(QLatin1String("rows"));
+            w.startArray();
+            for (const auto &row : rows) {
+                w.startArray(quint64(row.size()));
+                for (const QVariant &v : row)
+                    protocol::encodeValue(v).toCbor(w);
+                w.endArray();
+            }
+            w.endArray();
+            if (failing) {
+                w.append(QLatin1String("error"));
+                w.append(QLatin1String("division by zero"));
+                w.append(QLatin1String("code"));
+                w.append(QLatin1String("SQL_ERROR"));
+            } else {
+                w.append(QLatin1String("count"));
+                w.append(qint64(rows.size()));
+                w.append(QLatin1String("types"));
+                w.startArray(5);
+                for (const char *t : {"int", "int", "text", "date", "datetime"})
+                    w.append(QLatin1String(t));
+                w.endArray();
+            }
+            w.endMap();
+            return out;
+        };
+        auto readAll = [&](const QByteArray &bytes, protocol::ResultStreamReader &reader, QList<QList<QVariant>> &got) {
+            got.clear();
+            for (qsizetype i = 0; i < bytes.size(); i += piece) {
+                QVERIFY(!reader.atEnd());
+                reader.feed(bytes.constData() + i, std::min<qsizetype>(piece, bytes.size() - i));
+                if (!got.isEmpty() || reader.pendingRows() > 0)
+                    QVERIFY(reader.hasColumns()); // columns come before any row
+                got += reader.takeRows();
+            }
+            QVERIFY(reader.atEnd());
+        };
+
+        protocol::ResultStreamReader ok;
+        QList<QList<QVariant>> got;
+        readAll(streamed(false), ok, got);
+        QCOMPARE(got, rows);
+        QCOMPARE(ok.count(), qint64(3));
+        QVERIFY(ok.error().isEmpty());
+        QCOMPARE(ok.columns().size(), 5);
+        QCOMPARE(int(ok.columns()[1].type), int(ValueType::Int)); // the trailer's final type
+
+        protocol::ResultStreamReader failed;
+        readAll(streamed(true), failed, got);
+        QCOMPARE(failed.error(), QStringLiteral("division by zero"));
+        QCOMPARE(failed.errorCode(), QStringLiteral("SQL_ERROR"));
+
+        ResultSet whole;
+        whole.columns = ok.columns();
+        whole.rows = rows;
+        protocol::ResultStreamReader plain;
+        readAll(protocol::encodeResultSet(whole).toCborValue().toCbor(), plain, got);
+        QCOMPARE(got, rows);
+
+        // A body cut short never reads as complete; foreign bytes are refused.
+        protocol::ResultStreamReader cut;
+        const QByteArray bytes = streamed(false);
+        cut.feed(bytes.left(bytes.size() - 1));
+        QVERIFY(!cut.atEnd());
+        protocol::ResultStreamReader foreign;
+        QVERIFY_THROWS_EXCEPTION(protocol::DecodeError, foreign.feed(QCborValue(42).toCbor()));
     }
 
     void dateTimeText_data()
