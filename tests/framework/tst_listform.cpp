@@ -1,5 +1,6 @@
 // TfrListForm against the real application server: filter rules, region tree, button rules,
-// sorting, delete confirmation, refreshes and the position panel.
+// sorting, delete confirmation, refreshes, the position panel, and long lists that show their
+// first rows while the rest arrive.
 
 #include "CheckTreeView.h"
 #include "ClientDataSet.h"
@@ -26,6 +27,7 @@ class TestList : public TfrListForm {
 public:
     int assigns = 0;
     int finds = 0;
+    qint64 failAt = 0; ///< when set, the row with this REC_ID fails the query (division by zero)
     TestList() { stDeleteSQL = QStringLiteral("DELETE from dbo.SOCIALS_PRN_WITHOUT_PRC where REC_ID=:REC_ID"); }
     using TfrListForm::currentValue;
 
@@ -33,9 +35,10 @@ protected:
     void ProcFind() override
     {
         ++finds;
-        prOpenFiltered(QStringLiteral("SELECT P.REC_ID, P.FID, P.STATE, P.REC_DATE FROM dbo.SOCIALS_PRN_WITHOUT_PRC P (NOLOCK) "
+        const QString failing = failAt ? QStringLiteral(", 1 / (P.REC_ID - %1) AS Q").arg(failAt) : QString();
+        prOpenFiltered(QStringLiteral("SELECT P.REC_ID, P.FID, P.STATE, P.REC_DATE%1 FROM dbo.SOCIALS_PRN_WITHOUT_PRC P (NOLOCK) "
                                       "INNER JOIN USERS U ON P.OWNER = U.USER_ID "
-                                      "WHERE P.REC_DATE BETWEEN :DATE_FROM AND :DATE_TO"),
+                                      "WHERE P.REC_DATE BETWEEN :DATE_FROM AND :DATE_TO").arg(failing),
                        QStringLiteral("P.FID"), QStringLiteral("U.REGION_ID"), QStringLiteral("ORDER BY P.REC_ID"));
     }
     bool fnAllowDelete() override { return currentValue(QStringLiteral("STATE")).toInt() == 0; }
@@ -70,6 +73,15 @@ class TstListForm : public QObject {
                                 "VALUES (:FID, :OWNER, 1, :STATE, :REC_DATE)"),
                  {makeParam("FID", fid), makeParam("OWNER", owner), makeParam("STATE", state),
                   makeParam("REC_DATE", recDate)});
+    }
+
+    // 2^doublings rows of the supervisor, REC_IDs ascending.
+    void addRows(int doublings)
+    {
+        addRow(QStringLiteral("000000000200"), supervisor.id);
+        for (int i = 0; i < doublings; ++i)
+            fx->exec(QStringLiteral("INSERT INTO SOCIALS_PRN_WITHOUT_PRC (FID, OWNER, FORM, STATE, REC_DATE) "
+                                    "SELECT FID, OWNER, FORM, STATE, REC_DATE FROM SOCIALS_PRN_WITHOUT_PRC"));
     }
 
     static void typeFid(QLineEdit *e, const QString &fid)
@@ -380,6 +392,62 @@ private slots:
         QTest::keyClick(w.edFID1(), Qt::Key_Return);
         QCOMPARE(w.cdsListFilteredData->RecNo(), 2);
         QCOMPARE(w.currentValue(QStringLiteral("FID")).toString(), QStringLiteral("000000000122"));
+    }
+
+    void longListShowsFirstRowsThenTheCount()
+    {
+        addRows(9);
+        TestList w;
+        bool loading = false;
+        int shown = -1, counted = -1;
+        QString panel = QStringLiteral("?");
+        connect(w.cdsListFilteredData, &ClientDataSet::firstRowsArrived, this, [&] {
+            loading = w.cdsListFilteredData->isLoading();
+            shown = w.dbgListFilteredData()->model()->rowCount();
+            counted = w.cdsListFilteredData->RecordCount();
+            panel = w.statusPanelText(0);
+        });
+        w.FormCreate();
+        // The grid had its first rows while the list was still arriving, uncounted.
+        QVERIFY(loading);
+        QVERIFY(shown >= ClientDataSet::kFirstRows);
+        QCOMPARE(counted, 0);
+        QCOMPARE(panel, QString());
+        // Complete: every row, counted, the cursor on the first.
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 512);
+        QCOMPARE(w.dbgListFilteredData()->model()->rowCount(), 512);
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("1 / 512"));
+        // A refresh streams again and comes back to the same row.
+        w.cdsListFilteredData->setRecNo(300);
+        w.FormActivate();
+        QCOMPARE(w.cdsListFilteredData->RecNo(), 300);
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("300 / 512"));
+        QCOMPARE(w.dbgListFilteredData()->currentIndex().row(), 299);
+    }
+
+    void failureMidListIsShownAndLeavesNoHalfList()
+    {
+        addRows(12);
+        const ResultSet ids = fx->open(QStringLiteral("SELECT REC_ID FROM SOCIALS_PRN_WITHOUT_PRC ORDER BY REC_ID"));
+        QCOMPARE(ids.rows.size(), 4096);
+        TestList w;
+        w.failAt = ids.rows[3000].value(0).toLongLong();
+        w.FormCreate();
+        QCOMPARE(DialogService::shown().size(), 1);
+        QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
+        QVERIFY2(DialogService::shown().first().text.contains(QLatin1String("zero"), Qt::CaseInsensitive),
+                 qPrintable(DialogService::shown().first().text));
+        // No part of the list stays as if it were the list.
+        QVERIFY(!w.cdsListFilteredData->isActive());
+        QVERIFY(!w.cdsListFilteredData->isLoading());
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 0);
+        QCOMPARE(w.dbgListFilteredData()->model()->rowCount(), 0);
+        QVERIFY(!w.btEdit()->isEnabled() && !w.btDelete()->isEnabled());
+        // The window stays usable.
+        w.failAt = 0;
+        w.btFindClick();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 4096);
+        QCOMPARE(DialogService::shown().size(), 1);
     }
 
     void serverErrorKeepsTheWindowUsable()
