@@ -23,17 +23,21 @@ QString peerOf(const httplib::Request &req)
     return QString::fromStdString(req.remote_addr) + u':' + QString::number(req.remote_port);
 }
 
-void send(httplib::Response &res, const ApiReply &reply)
+void send(httplib::Response &res, const ApiReply &reply, CallGate::Slot slot = {})
 {
     res.status = reply.status;
     if (reply.stream) {
         // Rows go out in chunks as the database yields them; the answer (and with it the
         // pooled connection) is dropped when the response ends, also when the peer went away.
+        // The call keeps its slot at the gate while the database works for it.
         std::shared_ptr<StreamedAnswer> answer = reply.stream;
-        res.set_chunked_content_provider(protocol::kContentType, [answer](size_t, httplib::DataSink &sink) {
+        auto held = std::make_shared<CallGate::Slot>(std::move(slot));
+        res.set_chunked_content_provider(protocol::kContentType, [answer, held](size_t, httplib::DataSink &sink) {
             const StreamedAnswer::Step step = answer->pump([&sink](const char *data, size_t size) {
                 return sink.write(data, size);
             });
+            if (step != StreamedAnswer::More)
+                held->release();
             if (step == StreamedAnswer::Done)
                 sink.done();
             return step != StreamedAnswer::PeerGone;
@@ -88,12 +92,13 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
     s.Post(protocol::kLogoutPath, [&api](const httplib::Request &req, httplib::Response &res) {
         send(res, api.logout(authorizationOf(req)));
     });
-    // Calls take turns at the gate; the answer's bytes go out after the slot is given back.
+    // Calls take turns at the gate; the answer's bytes go out after the slot is given back
+    // (an open keeps it while its rows are stepped and streamed).
     s.Post(protocol::kOpenPath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
         CallGate::Slot slot;
         if (gate)
             slot = gate->enter();
-        send(res, api.call(true, authorizationOf(req), bodyOf(req), peerOf(req)));
+        send(res, api.call(true, authorizationOf(req), bodyOf(req), peerOf(req)), std::move(slot));
     });
     s.Post(protocol::kExecutePath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
         CallGate::Slot slot;
