@@ -383,30 +383,6 @@ class StreamDecoder {
 public:
     explicit StreamDecoder(const QByteArray &bytes) : r(bytes) {}
 
-    ResultSet resultSet()
-    {
-        ResultSet rs;
-        if (!r.isMap())
-            fail("result set must be a map");
-        r.enterContainer();
-        while (r.hasNext()) {
-            const QString key = string();
-            if (key == u"columns")
-                columns(rs);
-            else if (key == u"rows")
-                rows(rs);
-            else
-                r.next(); // unknown member: skipped
-            check();
-        }
-        r.leaveContainer();
-        check();
-        for (const auto &row : std::as_const(rs.rows))
-            if (row.size() != rs.columns.size())
-                fail("row width differs from the column count");
-        return rs;
-    }
-
     Call call()
     {
         Call c;
@@ -572,56 +548,6 @@ private:
         return out;
     }
 
-    void columns(ResultSet &rs)
-    {
-        if (!r.isArray())
-            fail("columns must be an array");
-        r.enterContainer();
-        while (r.hasNext()) {
-            if (!r.isMap())
-                fail("column must be a map");
-            r.enterContainer();
-            Column col;
-            while (r.hasNext()) {
-                const QString key = string();
-                if (key == u"name")
-                    col.name = string();
-                else if (key == u"type")
-                    col.type = valueTypeFromName(string());
-                else
-                    r.next();
-                check();
-            }
-            r.leaveContainer();
-            rs.columns.append(col);
-        }
-        r.leaveContainer();
-    }
-
-    void rows(ResultSet &rs)
-    {
-        if (!r.isArray())
-            fail("rows must be an array");
-        if (r.isLengthKnown())
-            rs.rows.reserve(qsizetype(r.length()));
-        r.enterContainer();
-        while (r.hasNext()) {
-            if (!r.isArray())
-                fail("row must be an array");
-            QList<QVariant> row;
-            if (r.isLengthKnown())
-                row.reserve(qsizetype(r.length()));
-            r.enterContainer();
-            while (r.hasNext()) {
-                row.append(value());
-                check();
-            }
-            r.leaveContainer();
-            rs.rows.append(std::move(row));
-        }
-        r.leaveContainer();
-    }
-
     QVariant value()
     {
         switch (r.type()) {
@@ -685,8 +611,17 @@ private:
 
 ResultSet decodeResultSet(const QByteArray &cbor)
 {
-    cacheLocalTimeZone();
-    return StreamDecoder(cbor).resultSet();
+    // One reader serves whole bodies and bodies arriving in pieces.
+    ResultStreamReader reader;
+    reader.feed(cbor);
+    if (!reader.atEnd())
+        throw DecodeError("result set cut short");
+    if (!reader.error().isEmpty())
+        throw DecodeError(reader.error().toStdString());
+    ResultSet rs;
+    rs.columns = reader.columns();
+    rs.rows = reader.takeRows();
+    return rs;
 }
 
 Call decodeCall(const QByteArray &cbor)

@@ -41,8 +41,9 @@ ParamList decodeParams(const QCborValue &c);
 
 QCborMap encodeResultSet(const ResultSet &rs);
 ResultSet decodeResultSet(const QCborValue &c);
-/// Reads a result set straight from its CBOR bytes, without building a QCborValue tree
-/// first: the fast path for large lists.  Same result as decodeResultSet(fromCbor(bytes)).
+/// Reads a result set straight from its CBOR bytes (ResultStreamReader: the whole-map form or
+/// the streamed one, whose final types it applies), without a QCborValue tree.  A body cut short
+/// or ending in an error trailer throws DecodeError.
 ResultSet decodeResultSet(const QByteArray &cbor);
 
 /// A provider call: {"provider": text, "text": text, "params": [...]}, and for a statement
