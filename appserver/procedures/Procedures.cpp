@@ -206,9 +206,6 @@ void applyScores(ProcContext &ctx, bool recalculation)
     if (!hasTable(ctx, QStringLiteral("QUZO_SCORE")))
         return;
     const QString fid = cleanFidSql(QStringLiteral("q.FID"));
-    const QString latest = QStringLiteral(
-        "(SELECT q.%1 FROM QUZO_SCORE q WHERE %2 = FAMILY_DATA.FID AND q.SCORE IS NOT NULL "
-        "ORDER BY q.rowid DESC LIMIT 1)");
 
     if (hasTable(ctx, QStringLiteral("FAMILY_DATA"))) {
         const auto cols = tableColumns(ctx, QStringLiteral("FAMILY_DATA"));
@@ -218,13 +215,19 @@ void applyScores(ProcContext &ctx, bool recalculation)
             sets << QStringLiteral("SCORE_BEFORE_RECALC = FAMILY_SCORE");
         for (const QString &c : {QStringLiteral("FAMILY_SCORE"), QStringLiteral("LEGAL_FAMILY_SCORE")})
             if (hasColumn(cols, c))
-                sets << QStringLiteral("%1 = %2").arg(c, latest.arg(QStringLiteral("SCORE"), fid));
+                sets << QStringLiteral("%1 = s.SCORE").arg(c);
         if (hasColumn(cols, QStringLiteral("DOC_DATE")))
-            sets << QStringLiteral("DOC_DATE = ifnull(%1, DOC_DATE)")
-                        .arg(latest.arg(QStringLiteral("CUT_DATE"), fid));
+            sets << QStringLiteral("DOC_DATE = ifnull(s.CUT_DATE, DOC_DATE)");
+        // The last staged row with a score of each FID that has a family (FIDs compared as
+        // the FID column compares them), read in one pass and joined to the families: a
+        // look-up per family would read the whole staging table again for each of them.
         if (!sets.isEmpty())
-            ctx.exec(QStringLiteral("UPDATE FAMILY_DATA SET %1 WHERE FID IN "
-                                    "(SELECT %2 FROM QUZO_SCORE q WHERE q.SCORE IS NOT NULL)")
+            ctx.exec(QStringLiteral("UPDATE FAMILY_DATA SET %1 FROM "
+                                    "(SELECT %2 AS FID, q.SCORE AS SCORE, q.CUT_DATE AS CUT_DATE, max(q.rowid) "
+                                    "FROM QUZO_SCORE q WHERE q.SCORE IS NOT NULL "
+                                    "AND %2 IN (SELECT FID FROM FAMILY_DATA WHERE FID IS NOT NULL) "
+                                    "GROUP BY %2 COLLATE TSQL) AS s "
+                                    "WHERE FAMILY_DATA.FID = s.FID")
                          .arg(sets.join(QStringLiteral(", ")), fid));
 
         if (hasTable(ctx, QStringLiteral("FAMILY_DATA_TMP"))

@@ -25,6 +25,7 @@ private slots:
     void scoreImportRenamedColumnAndBatches();
     void scoreImportExtraColumnAndEmptySource();
     void recalculateAndAllowanceRegister();
+    void scoresApplyTheLastScoredRowOfEachFid();
     void badFidsCleaned();
 
 private:
@@ -373,6 +374,39 @@ void TestApplicationServer::recalculateAndAllowanceRegister()
     imp.run(scoreStep(QStringLiteral("btSoialsPRN")), nullptr);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SOCIALS_PRN WHERE FID = '777100000001'")), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT REGION_ID FROM SOCIALS_PRN WHERE FID = '777100000001'")), 4);
+}
+
+void TestApplicationServer::scoresApplyTheLastScoredRowOfEachFid()
+{
+    // Families: one scored twice (the later row wins, a later row without a score is passed
+    // over), one staged with a trailing blank and no cut date (its DOC_DATE stays), one not staged.
+    arrange(QStringLiteral("INSERT INTO FAMILY_DATA (FID, FAMILY_SCORE, DOC_DATE) VALUES "
+                           "('777200000001', 10, '2020-01-01 00:00:00.000'), ('777200000002', 20, '2020-01-02 00:00:00.000'), "
+                           "('777200000003', 30, '2020-01-03 00:00:00.000')"));
+    arrange(QStringLiteral("DELETE FROM QUZO_SCORE"));
+    arrange(QStringLiteral("INSERT INTO QUZO_SCORE (FID, SCORE, CUT_DATE) VALUES "
+                           "('777200000001', 100, '2024-01-01 00:00:00.000'), ('777200000002 ', 200, NULL), "
+                           "('777200000001', 101, '2024-01-02 00:00:00.000'), ('777200000001', NULL, '2024-01-03 00:00:00.000'), "
+                           "('777200000009', 900, '2024-01-09 00:00:00.000')"));
+    exec(QStringLiteral("exec PR_RE_CALCULATE_NORMAL"));
+    const ResultSet rs = m_admin->open(QString(), QStringLiteral(
+        "SELECT FID, CAST(FAMILY_SCORE AS INT), CAST(LEGAL_FAMILY_SCORE AS INT), CAST(SCORE_BEFORE_RECALC AS INT), "
+        "DOC_DATE FROM FAMILY_DATA WHERE FID LIKE '7772%' ORDER BY FID"));
+    QStringList rows;
+    for (const auto &r : rs.rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (isNullValue(v)                          ? QStringLiteral("NULL")
+                      : valueTypeOf(v) == ValueType::DateTime ? v.toDateTime().date().toString(Qt::ISODate)
+                                                              : v.toString());
+        rows << cells.join(u'|');
+    }
+    QCOMPARE(rows, QStringList({QStringLiteral("777200000001|101|101|10|2024-01-02"),
+                                QStringLiteral("777200000002|200|200|20|2020-01-02"),
+                                QStringLiteral("777200000003|30|NULL|NULL|2020-01-03")}));
+    // a staged FID without a family is listed once
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM FAMILY_DATA_TMP WHERE FID = '777200000009'")), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM FAMILY_DATA_TMP WHERE FID LIKE '7772000000_%' AND FID <> '777200000009'")), 0);
 }
 
 void TestApplicationServer::badFidsCleaned()
