@@ -234,94 +234,164 @@ QCborMap encodeCall(const Call &call)
 
 namespace {
 
-void writeValue(QCborStreamWriter &w, const QVariant &raw)
+// CBOR written straight into the bytes of the body: QCborStreamWriter passes every item
+// through a QIODevice, a cost that shows on parameter sets of many thousand values.
+class CborOut {
+public:
+    explicit CborOut(qsizetype expected) { bytes.reserve(expected); }
+    QByteArray bytes;
+
+    void head(quint8 major, quint64 v)
+    {
+        const char m = char(major << 5);
+        if (v < 24) {
+            bytes += char(m | char(v));
+        } else if (v <= 0xff) {
+            bytes += char(m | 24);
+            bytes += char(v);
+        } else if (v <= 0xffff) {
+            bytes += char(m | 25);
+            bigEndian(v, 2);
+        } else if (v <= 0xffffffffu) {
+            bytes += char(m | 26);
+            bigEndian(v, 4);
+        } else {
+            bytes += char(m | 27);
+            bigEndian(v, 8);
+        }
+    }
+    void integer(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, quint64(-1 - v)); }
+    void real(double d)
+    {
+        quint64 b = 0;
+        std::memcpy(&b, &d, sizeof b);
+        bytes += char(0xfb);
+        bigEndian(b, 8);
+    }
+    void null() { bytes += char(0xf6); }
+    void tag(quint64 t) { head(6, t); }
+    void array(qsizetype n) { head(4, quint64(n)); }
+    void map(qsizetype n) { head(5, quint64(n)); }
+    void blob(const QByteArray &b)
+    {
+        head(2, quint64(b.size()));
+        bytes += b;
+    }
+    void key(const char *ascii)
+    {
+        const qsizetype n = qsizetype(std::strlen(ascii));
+        head(3, quint64(n));
+        bytes.append(ascii, n);
+    }
+    void text(QStringView s)
+    {
+        const char16_t *p = s.utf16();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i < n) { // not ASCII: UTF-8 of its own length
+            const QByteArray u = s.toUtf8();
+            head(3, quint64(u.size()));
+            bytes += u;
+            return;
+        }
+        head(3, quint64(n));
+        const qsizetype at = bytes.size();
+        bytes.resize(at + n);
+        char *o = bytes.data() + at;
+        for (i = 0; i < n; ++i)
+            o[i] = char(p[i]);
+    }
+
+private:
+    void bigEndian(quint64 v, int n)
+    {
+        for (int k = n - 1; k >= 0; --k)
+            bytes += char((v >> (8 * k)) & 0xff);
+    }
+};
+
+void writeValue(CborOut &w, const QVariant &raw)
 {
     // The types of nearly every value first, without a normalised copy.
     switch (raw.metaType().id()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr: w.append(nullptr); return;
-    case QMetaType::QString: w.append(QStringView(*static_cast<const QString *>(raw.constData()))); return;
-    case QMetaType::Double: w.append(*static_cast<const double *>(raw.constData())); return;
-    case QMetaType::LongLong: w.append(qint64(*static_cast<const qlonglong *>(raw.constData()))); return;
-    case QMetaType::Int: w.append(qint64(*static_cast<const int *>(raw.constData()))); return;
-    case QMetaType::QDate: {
-        const QDate &d = *static_cast<const QDate *>(raw.constData());
-        w.append(QCborTag(kDateTag));
-        w.append(wireDateText(d));
+    case QMetaType::Nullptr: w.null(); return;
+    case QMetaType::QString: w.text(*static_cast<const QString *>(raw.constData())); return;
+    case QMetaType::Double: w.real(*static_cast<const double *>(raw.constData())); return;
+    case QMetaType::LongLong: w.integer(*static_cast<const qlonglong *>(raw.constData())); return;
+    case QMetaType::Int: w.integer(*static_cast<const int *>(raw.constData())); return;
+    case QMetaType::QDate:
+        w.tag(kDateTag);
+        w.text(wireDateText(*static_cast<const QDate *>(raw.constData())));
         return;
-    }
     default: break;
     }
     const QVariant v = normalizeValue(raw);
     switch (valueTypeOf(v)) {
-    case ValueType::Null: w.append(nullptr); return;
-    case ValueType::Int: w.append(v.toLongLong()); return;
-    case ValueType::Float: w.append(v.toDouble()); return;
-    case ValueType::Text: w.append(v.toString()); return;
-    case ValueType::Bytes: w.append(v.toByteArray()); return;
+    case ValueType::Null: w.null(); return;
+    case ValueType::Int: w.integer(v.toLongLong()); return;
+    case ValueType::Float: w.real(v.toDouble()); return;
+    case ValueType::Text: w.text(v.toString()); return;
+    case ValueType::Bytes: w.blob(v.toByteArray()); return;
     case ValueType::Date:
-        w.append(QCborTag(kDateTag));
-        w.append(wireDateText(v.toDate()));
+        w.tag(kDateTag);
+        w.text(wireDateText(v.toDate()));
         return;
     case ValueType::DateTime:
-        w.append(QCborKnownTags::DateTimeString);
-        w.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        w.tag(quint64(QCborKnownTags::DateTimeString));
+        w.text(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         return;
     }
-    w.append(nullptr);
+    w.null();
 }
 
 } // namespace
 
 QByteArray encodeCallBytes(const Call &call)
 {
-    QByteArray out;
-    QCborStreamWriter w(&out);
-    w.startMap(call.paramSet ? 4 : 3);
-    w.append(QLatin1String("provider"));
-    w.append(call.provider);
-    w.append(QLatin1String("text"));
-    w.append(call.text);
-    w.append(QLatin1String("params"));
-    w.startArray(quint64(call.params.size()));
+    qsizetype expected = 256 + call.text.size() + 48 * call.params.size();
+    if (call.paramSet)
+        expected += call.paramSet->rows.size() * (2 + 12 * call.paramSet->names.size());
+    CborOut w(expected);
+    w.map(call.paramSet ? 4 : 3);
+    w.key("provider");
+    w.text(call.provider);
+    w.key("text");
+    w.text(call.text);
+    w.key("params");
+    w.array(call.params.size());
     for (const Param &p : call.params) {
-        w.startMap(3);
-        w.append(QLatin1String("name"));
-        w.append(p.name);
-        w.append(QLatin1String("type"));
-        w.append(valueTypeName(p.type));
-        w.append(QLatin1String("value"));
+        w.map(3);
+        w.key("name");
+        w.text(p.name);
+        w.key("type");
+        w.text(valueTypeName(p.type));
+        w.key("value");
         writeValue(w, p.value);
-        w.endMap();
     }
-    w.endArray();
     if (call.paramSet) {
         const ParamSet &set = *call.paramSet;
-        w.append(QLatin1String("paramSet"));
-        w.startMap(3);
-        w.append(QLatin1String("names"));
-        w.startArray(quint64(set.names.size()));
+        w.key("paramSet");
+        w.map(3);
+        w.key("names");
+        w.array(set.names.size());
         for (const QString &n : set.names)
-            w.append(n);
-        w.endArray();
-        w.append(QLatin1String("types"));
-        w.startArray(quint64(set.types.size()));
+            w.text(n);
+        w.key("types");
+        w.array(set.types.size());
         for (ValueType t : set.types)
-            w.append(valueTypeName(t));
-        w.endArray();
-        w.append(QLatin1String("rows"));
-        w.startArray(quint64(set.rows.size()));
+            w.text(valueTypeName(t));
+        w.key("rows");
+        w.array(set.rows.size());
         for (const auto &row : set.rows) {
-            w.startArray(quint64(row.size()));
+            w.array(row.size());
             for (const QVariant &v : row)
                 writeValue(w, v);
-            w.endArray();
         }
-        w.endArray();
-        w.endMap();
     }
-    w.endMap();
-    return out;
+    return std::move(w.bytes);
 }
 
 Call decodeCall(const QCborValue &c)

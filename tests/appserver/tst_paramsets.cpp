@@ -171,8 +171,16 @@ void TestParamSets::sharedValuesAndWireForm()
     QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("000000001500"));
 
     // The one-pass encoder and decoder agree with the tree forms.
+    // (integers at each width of the encoding, texts beyond ASCII and long, bytes, date-times)
     const protocol::Call call{QStringLiteral("dspExec"), QStringLiteral("x"), shared,
-                              scoreSet({{QStringLiteral("a"), 1.5, 2, QVariant()}, {QVariant(), QVariant(), -7, QDate(1999, 12, 31)}})};
+                              scoreSet({{QStringLiteral("a"), 1.5, 2, QVariant()}, {QVariant(), QVariant(), -7, QDate(1999, 12, 31)},
+                                        {QString(300, u'ა'), -1e300, qint64(23), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7))},
+                                        {QString(70000, u'x'), 0.0, qint64(24), QByteArray("\0\1\xff", 3)},
+                                        {QStringLiteral("ñ"), 2.5, qint64(255), qint64(256)},
+                                        {QString(), 3.5, qint64(65535), qint64(65536)},
+                                        {QStringLiteral("b"), 4.5, qint64(4294967295LL), qint64(4294967296LL)},
+                                        {QStringLiteral("c"), 5.5, qint64(-24), qint64(-25)},
+                                        {QStringLiteral("d"), 6.5, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}})};
     const QByteArray bytes = protocol::encodeCallBytes(call);
     for (const protocol::Call &back : {protocol::decodeCall(QCborValue::fromCbor(bytes)), protocol::decodeCall(bytes)}) {
         QCOMPARE(protocol::encodeCall(back).toCborValue(), protocol::encodeCall(call).toCborValue());
