@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <sqlite3.h>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -20,6 +22,9 @@ struct SqliteBackend::LiveConnections {
     // Writers of this server take turns here instead of polling SQLite's busy lock, which
     // sleeps between attempts and makes every writer of a burst wait longer than it must.
     std::mutex writers;
+    // Lives as long as the backend or any of its connections (their WAL hooks point to it).
+    std::unique_ptr<Checkpointer> checkpointer;
+    ~LiveConnections();
 };
 
 namespace {
@@ -54,6 +59,73 @@ bool isBusyMessage(const char *what)
     return m.contains("database is locked") || m.contains("database table is locked")
         || m.contains("SQLITE_BUSY");
 }
+
+} // namespace
+
+// The thread that checkpoints the write-ahead logs.  Request connections report through
+// SQLite's WAL hook how long a log has grown; the thread wakes every interval when something
+// was written, or at once when a log has reached kCheckpointPages, and runs a PASSIVE
+// checkpoint of every database (it never waits for readers or writers: what it cannot copy
+// now is copied next time).
+struct SqliteBackend::Checkpointer {
+    Checkpointer(const QString &dataDir, int intervalMs)
+        : m_db(openDatabases(dataDir, 0)), m_interval(std::chrono::milliseconds(intervalMs)),
+          m_thread([this] { work(); })
+    {
+    }
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+        checkpoint(); // leave the logs copied back when the server stops
+        sqlite3_close_v2(m_db);
+    }
+
+    // Installed on each request connection instead of SQLite's own automatic checkpoint.
+    static int walHook(void *self, sqlite3 *, const char *, int pages)
+    {
+        auto *c = static_cast<Checkpointer *>(self);
+        c->m_written = true;
+        if (pages >= kCheckpointPages && !c->m_urgent.exchange(true))
+            c->m_cond.notify_all();
+        return SQLITE_OK;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_cond.wait_for(lock, m_interval, [this] { return m_stop || m_urgent.load(); });
+            if (m_stop)
+                break;
+            if (!m_written.exchange(false) && !m_urgent.load())
+                continue;
+            m_urgent = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+    void checkpoint() { sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+
+    sqlite3 *m_db;
+    const std::chrono::milliseconds m_interval;
+    std::atomic<bool> m_written = true;
+    std::atomic<bool> m_urgent = false;
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::thread m_thread; // last: starts once the rest is ready
+};
+
+SqliteBackend::LiveConnections::~LiveConnections() = default;
+
+namespace {
 
 class SqliteConnection : public Connection {
 public:
@@ -169,6 +241,8 @@ SqliteBackend::SqliteBackend(Options options, std::shared_ptr<const tsql::Proced
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK)
         throw DatabaseError(QStringLiteral("cannot switch the databases to WAL mode: %1").arg(msg));
+    if (m_options.checkpointIntervalMs > 0)
+        m_live->checkpointer = std::make_unique<Checkpointer>(m_options.dataDir, m_options.checkpointIntervalMs);
 }
 
 SqliteBackend::~SqliteBackend() = default;
@@ -176,6 +250,8 @@ SqliteBackend::~SqliteBackend() = default;
 std::unique_ptr<Connection> SqliteBackend::connect()
 {
     sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
+    if (m_live->checkpointer)
+        sqlite3_wal_hook(db, &Checkpointer::walHook, m_live->checkpointer.get());
     try {
         return std::make_unique<SqliteConnection>(db, m_procedures, m_options.busyTimeoutMs, m_live);
     } catch (const std::exception &e) {

@@ -3,6 +3,10 @@
 // translated by tsql::Engine.  Each connection opens the main database file, ATTACHes the
 // other databases under their T-SQL names and runs in WAL mode, so readers never wait for
 // a writer and writers wait for each other up to the busy timeout.
+//
+// Copying the write-ahead logs back into the database files (checkpoints) is done by a
+// thread of the backend, not by the call whose commit happens to fill a log: a checkpoint
+// writes and syncs many pages, and the user whose save triggered it would wait for all of it.
 
 #include "Backend.h"
 
@@ -18,7 +22,12 @@ public:
     struct Options {
         QString dataDir;
         int busyTimeoutMs = 30000;
+        /// How often the background thread checkpoints logs that have grown; a log that
+        /// reaches kCheckpointPages is checkpointed at once.  0: each committing call
+        /// checkpoints itself (SQLite's default).
+        int checkpointIntervalMs = 1000;
     };
+    static constexpr int kCheckpointPages = 1000;
     /// Switches the databases to WAL mode.  Throws DatabaseError when they cannot be opened.
     SqliteBackend(Options options, std::shared_ptr<const tsql::ProcedureRegistry> procedures);
     ~SqliteBackend() override;
@@ -28,6 +37,7 @@ public:
     void interruptAll() override;
 
     struct LiveConnections;
+    struct Checkpointer;
 
 private:
     Options m_options;

@@ -129,6 +129,18 @@ void growApplications(Db &db, qint64 rows)
     }
 }
 
+double percentile(QList<double> v, double p);
+
+// Latencies of one kind of call: each client records a list then an insert per round, so
+// the list calls sit at even places and the inserts at odd ones.
+QList<double> ofKind(const QList<double> &all, int parity)
+{
+    QList<double> out;
+    for (qsizetype i = parity; i < all.size(); i += 2)
+        out.append(all[i]);
+    return out;
+}
+
 double percentile(QList<double> v, double p)
 {
     if (v.isEmpty())
@@ -345,6 +357,10 @@ int main(int argc, char **argv)
     const double thinkMs = std::max(0.0, 2.0 * clients * meanAlone - meanAlone);
     const QList<double> paced = runClients(server.url, *admin, clients, rounds / 2, lo, failures, 1 + clients, thinkMs);
     const double p99p = percentile(paced, 0.99);
+    for (const auto &[label, set] : {std::pair{"one client", alone}, std::pair{"paced", paced}})
+        std::printf("%s: list p50 %.1f p99 %.1f ms, insert p50 %.1f p99 %.1f ms\n", label,
+                    percentile(ofKind(set, 0), 0.5), percentile(ofKind(set, 0), 0.99),
+                    percentile(ofKind(set, 1), 0.5), percentile(ofKind(set, 1), 0.99));
     std::printf("concurrent_paced_p99_ratio %.2f   (%d paced clients p99 %.1f ms, pause %.0f ms, one client p50 %.1f ms; goal <= 3)\n",
                 p99p / p50a, clients, p99p, thinkMs, p50a);
 
