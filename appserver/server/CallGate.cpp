@@ -24,11 +24,15 @@ void CallGate::Slot::release()
         return;
     CallGate *gate = m_gate;
     m_gate = nullptr;
-    {
-        std::lock_guard lock(gate->m_mutex);
-        gate->m_holders.erase(m_entry);
-    }
-    gate->m_cond.notify_all();
+    std::lock_guard lock(gate->m_mutex);
+    gate->m_holders.erase(m_entry);
+    gate->wakeFirstLocked();
+}
+
+void CallGate::wakeFirstLocked()
+{
+    if (!m_queue.empty())
+        m_queue.front()->notify_one();
 }
 
 int CallGate::countingLocked(Clock::time_point now, Clock::time_point *nextChange) const
@@ -50,21 +54,23 @@ int CallGate::countingLocked(Clock::time_point now, Clock::time_point *nextChang
 CallGate::Slot CallGate::enter()
 {
     std::unique_lock lock(m_mutex);
-    const quint64 turn = m_nextTicket++;
-    for (;;) {
-        const Clock::time_point now = Clock::now();
-        Clock::time_point nextChange;
-        if (turn == m_serving && countingLocked(now, &nextChange) < m_slots)
-            break;
-        if (turn == m_serving && nextChange != Clock::time_point::max())
-            m_cond.wait_until(lock, nextChange); // a holder may turn long meanwhile
-        else
-            m_cond.wait(lock);
+    if (!m_queue.empty() || countingLocked(Clock::now(), nullptr) >= m_slots) {
+        std::condition_variable mine;
+        m_queue.push_back(&mine);
+        for (;;) {
+            Clock::time_point nextChange;
+            const bool first = m_queue.front() == &mine;
+            if (first && countingLocked(Clock::now(), &nextChange) < m_slots)
+                break;
+            if (first && nextChange != Clock::time_point::max())
+                mine.wait_until(lock, nextChange); // a holder may turn long meanwhile
+            else
+                mine.wait(lock);
+        }
+        m_queue.pop_front();
+        wakeFirstLocked(); // the next in line now watches the slots (one may still be free)
     }
-    ++m_serving;
     const auto entry = m_holders.insert(m_holders.end(), Clock::now());
-    lock.unlock();
-    m_cond.notify_all(); // the next in line may find a slot too
     return Slot(this, entry);
 }
 
@@ -77,7 +83,7 @@ int CallGate::busy()
 int CallGate::waiting()
 {
     std::lock_guard lock(m_mutex);
-    return int(m_nextTicket - m_serving);
+    return int(m_queue.size());
 }
 
 } // namespace zvk::server

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 
@@ -54,13 +55,15 @@ private:
     // the others turns long (Clock::time_point::max() when none will).
     int countingLocked(Clock::time_point now, Clock::time_point *nextChange) const;
 
+    // Wakes the first waiter (only it can go next: waking them all would make every waiter
+    // of a burst switch in and out for each call that ends).
+    void wakeFirstLocked();
+
     const int m_slots;
     const Clock::duration m_long;
     std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::list<Clock::time_point> m_holders; // start times of the calls holding a slot
-    quint64 m_nextTicket = 0;
-    quint64 m_serving = 0;
+    std::list<Clock::time_point> m_holders;       // start times of the calls holding a slot
+    std::deque<std::condition_variable *> m_queue; // the waiting calls, first come first
 };
 
 } // namespace zvk::server

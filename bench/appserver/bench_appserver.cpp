@@ -11,7 +11,8 @@
 //   writes_lost                      inserts acknowledged by the server but missing afterwards (must be 0)
 //
 // Options: --scale N (demo families, default 2000), --rows N (largest list, default 100000),
-//          --clients N (default 20), --rounds N (calls of each kind per client, default 40).
+//          --clients N (default 20), --rounds N (calls of each kind per client, default 40),
+//          --workers N (passed to the server; default: the server's own choice).
 
 #include "Engine.h"
 #include "Schema.h"
@@ -173,14 +174,14 @@ double ownCpuS()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void startServer(Server &s, const QString &dataDir)
+void startServer(Server &s, const QString &dataDir, int workers)
 {
     const QString bin = qEnvironmentVariable("ZVK_BINARY_DIR", ZVK_BINARY_DIR) + "/appserver/server/zvk-appserver";
     for (int attempt = 0; attempt < 5; ++attempt) {
         const quint16 port = test::freeLoopbackPort();
         s.proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s.proc.start(bin, {"--data", dataDir, "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "32",
-                           "--log", "server.log"});
+                           "--log", "server.log", "--workers", QString::number(workers)});
         if (!s.proc.waitForStarted(10000))
             die("cannot start " + bin);
         s.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
@@ -274,6 +275,7 @@ int main(int argc, char **argv)
     const int maxRows = option(args, "--rows", 100000);
     const int clients = option(args, "--clients", 20);
     const int rounds = option(args, "--rounds", 40);
+    const int workers = option(args, "--workers", 0); // the server's own choice
 
     QTemporaryDir dir;
     QElapsedTimer setup;
@@ -297,7 +299,7 @@ int main(int argc, char **argv)
     std::printf("setup: scale %d, %d applications, %.1f s\n", scale, maxRows, double(setup.elapsed()) / 1000);
 
     Server server;
-    startServer(server, dir.path());
+    startServer(server, dir.path(), workers);
     ServerClient client(server.url, 600000);
     if (client.login(admin->name, admin->password).status != LoginResult::Ok)
         die("login failed");
@@ -339,10 +341,16 @@ int main(int argc, char **argv)
                 double(aloneWall.nsecsElapsed()) / 1e6 / double(qMax<qsizetype>(1, alone.size())),
                 (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())),
                 (ownCpuS() - ownCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())));
+    serverCpu = serverCpuS(server);
+    ownCpu = ownCpuS();
     QElapsedTimer wall;
     wall.start();
     const QList<double> many = runClients(server.url, *admin, clients, rounds, lo, failures, 1);
     const double wallS = double(wall.elapsed()) / 1000;
+    std::printf("%d clients: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the clients\n", clients,
+                wallS * 1000 / double(qMax<qsizetype>(1, many.size())),
+                (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, many.size())),
+                (ownCpuS() - ownCpu) * 1000 / double(qMax<qsizetype>(1, many.size())));
     const double p50a = percentile(alone, 0.5), p99a = percentile(alone, 0.99);
     const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
     std::printf("concurrent_p50_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p50m / p50a, clients, p50m, p50a);
