@@ -3,7 +3,7 @@
 // reports the peak memory the print adds (goal: at most 30 MB), and the same print through
 // Qt's PDF writer for comparison.  Time figures are ratios to a baseline of this run.
 //
-//   bench_generation_print [families]      (default 10000)
+//   bench_generation_print [families] [--no-qt]   (default 10000; --no-qt: skip Qt's writer)
 
 #include "ClientDataSet.h"
 #include "DataSetRowSource.h"
@@ -54,7 +54,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int families = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    const QStringList args = app.arguments().mid(1);
+    const bool withQt = !args.contains(QStringLiteral("--no-qt"));
+    const int families = !args.isEmpty() && args.first().toInt() > 0 ? args.first().toInt() : 10000;
 
     test::TestServer server;
     if (!server.isRunning()) {
@@ -192,9 +194,9 @@ int main(int argc, char **argv)
     auto prepared = engine.prepare(rep.definition);
     const qint64 prepareMs = t.elapsed();
     QFile qtFile(QStringLiteral("generation-qt.pdf"));
-    if (!qtFile.open(QIODevice::WriteOnly))
-        return 1;
-    {
+    if (withQt) {
+        if (!qtFile.open(QIODevice::WriteOnly))
+            return 1;
         QPdfWriter writer(&qtFile);
         writer.setResolution(1200);
         writer.setTitle(info.title);
@@ -210,12 +212,15 @@ int main(int argc, char **argv)
     std::printf("print (fetch, pages written to the PDF as laid out): %.2f x fetch  (goal <= 3.00)\n", printMs / base);
     std::printf("  laying out the pages alone : %.2f x fetch\n", layoutMs / base);
     std::printf("  so writing the PDF         : %.2f x fetch\n", (printMs - fetch2Ms - layoutMs) / base);
-    std::printf("print through Qt's PDF writer (pages held): %.2f x fetch\n", qtMs / base);
-    std::printf("  prepare               : %.2f x fetch\n", prepareMs / base);
-    std::printf("  Qt's PDF writer       : %.2f x fetch\n", (qtMs - fetch2Ms - prepareMs) / base);
+    if (withQt) {
+        std::printf("print through Qt's PDF writer (pages held): %.2f x fetch\n", qtMs / base);
+        std::printf("  prepare (pages held)  : %.2f x fetch\n", prepareMs / base);
+        std::printf("  Qt's PDF writer       : %.2f x fetch\n", (qtMs - fetch2Ms - prepareMs) / base);
+    }
     std::printf("memory of the fetched rows: 1.00 (baseline, %.1f MB)\n", rowsKb / 1024.0);
     std::printf("peak memory of the print  : %.1f MB above its start (goal <= 30)\n", peakKb / 1024.0);
-    std::printf("print_ratio_qt %.2f\n", qtMs / base);
+    if (withQt)
+        std::printf("print_ratio_qt %.2f\n", qtMs / base);
     std::printf("print_ratio %.2f\n", printMs / base);
     std::printf("print_peak_mb %.1f\n", peakKb / 1024.0);
     return 0;

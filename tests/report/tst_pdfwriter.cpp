@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImage>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -161,6 +163,51 @@ private slots:
             ++checked;
         }
         QVERIFY(checked >= 5);
+    }
+
+    // Drawn as Qt's painter draws the pages (the preview's way): the same pixels, within
+    // what smoothing changes; repeated headings and frames come out where they belong.
+    void drawnAsThePainterDraws()
+    {
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("pdftoppm is not installed");
+        const ReportEngine e = engine(60);
+        const auto rep = e.prepare(fixture::definition());
+        QTemporaryDir dir;
+        QVERIFY(rep->exportPdf(dir.filePath("own.pdf"), {}));
+        {
+            QPdfWriter qt(dir.filePath("qt.pdf"));
+            qt.setResolution(1200);
+            QVERIFY(rep->render(qt));
+        }
+        for (const int page : {2, 3}) {
+            QImage images[2];
+            const char *names[2] = {"own", "qt"};
+            for (int k = 0; k < 2; ++k) {
+                const QString base = dir.filePath(QString::fromLatin1(names[k]));
+                run("pdftoppm", {"-r", "60", "-gray", "-singlefile", "-f", QString::number(page), "-l", QString::number(page),
+                                 "-png", base + ".pdf", base});
+                images[k] = QImage(base + ".png").convertToFormat(QImage::Format_Grayscale8);
+                QVERIFY(!images[k].isNull());
+            }
+            // Qt's writer rounds the paper to whole points: a pixel row or column may differ.
+            QVERIFY(qAbs(images[0].width() - images[1].width()) <= 1 && qAbs(images[0].height() - images[1].height()) <= 1);
+            const QSize common = images[0].size().boundedTo(images[1].size());
+            int differing = 0, inked = 0;
+            for (int y = 0; y < common.height(); ++y) {
+                const uchar *a = images[0].constScanLine(y), *b = images[1].constScanLine(y);
+                for (int x = 0; x < common.width(); ++x) {
+                    differing += qAbs(int(a[x]) - int(b[x])) > 128;
+                    inked += b[x] < 128;
+                }
+            }
+            QVERIFY(inked > 1000);
+            QVERIFY2(differing < inked / 50, qPrintable(QString("%1 of %2").arg(differing).arg(inked)));
+        }
+        // A repeated heading is on the page every time it was printed.
+        const QStringList pages = fixture::pdfPages(dir.filePath("own.pdf"));
+        for (int p = 0; p < rep->pageCount(); ++p)
+            QCOMPARE(pages.at(p).count(QStringLiteral("პირადი #")), rep->pageText(p).count(QStringLiteral("პირადი #")));
     }
 
     // Text that needs shaping (a combining accent, right-to-left letters) and text in a font

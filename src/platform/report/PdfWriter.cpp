@@ -13,8 +13,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 
 namespace zvk::report {
 
@@ -26,54 +33,68 @@ constexpr double kFramePenUnits = 20;               // 0.2 mm, as on the screen
 // times the time for a few per cent.
 constexpr int kCompression = 1;
 
-// Appends a number with at most one decimal (painting units are 1/100 mm, so a tenth is far
-// below what any device shows).
-void appendNumber(QByteArray &out, double v)
-{
-    const long long tenths = std::llround(v * 10);
-    char buf[32];
-    char *p = buf;
-    long long whole = tenths / 10;
-    int frac = int(tenths % 10);
-    if (tenths < 0) {
-        *p++ = '-';
-        whole = -whole;
-        frac = -frac;
+// A page's content as it is built: PDF operators in painting units (1/100 mm).  Numbers are
+// written as whole units: a hundredth of a millimetre is below what any device shows.
+class Content {
+public:
+    Content() { m_s.reserve(1 << 16); }
+    void clear() { m_s.clear(); }
+    const std::string &bytes() const { return m_s; }
+    /// Hands the bytes over, leaving the buffer empty and ready for the next page.
+    std::string take()
+    {
+        std::string out;
+        out.swap(m_s);
+        m_s.reserve(out.capacity());
+        return out;
     }
-    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
-    if (frac) {
-        *p++ = '.';
-        *p++ = char('0' + frac);
+    Content &op(const char *text)
+    {
+        m_s.append(text);
+        return *this;
     }
-    *p++ = ' ';
-    out.append(buf, p - buf);
-}
+    Content &op(const QByteArray &text)
+    {
+        m_s.append(text.constData(), size_t(text.size()));
+        return *this;
+    }
+    Content &ch(char c)
+    {
+        m_s.push_back(c);
+        return *this;
+    }
+    // A whole number followed by a blank.
+    Content &num(long long v)
+    {
+        char buf[24];
+        char *p = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        *p++ = ' ';
+        m_s.append(buf, size_t(p - buf));
+        return *this;
+    }
+    Content &num(double v) { return num(std::llround(v)); }
+    // A glyph as two bytes of a literal string (the code of an Identity-H font).
+    void glyph(quint32 g)
+    {
+        for (const char b : {char((g >> 8) & 0xff), char(g & 0xff)}) {
+            switch (b) {
+            case '(': m_s.append("\\(", 2); break;
+            case ')': m_s.append("\\)", 2); break;
+            case '\\': m_s.append("\\\\", 2); break;
+            case '\r': m_s.append("\\r", 2); break;
+            case '\n': m_s.append("\\n", 2); break;
+            default: m_s.push_back(b);
+            }
+        }
+    }
 
-void appendInt(QByteArray &out, long long v)
-{
-    char buf[24];
-    char *p = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    out.append(buf, p - buf);
-}
+private:
+    std::string m_s;
+};
 
 QByteArray fixed(double v, int decimals = 4)
 {
     return QByteArray::number(v, 'f', decimals);
-}
-
-// A glyph as two bytes of a literal string (the code of an Identity-H font).
-void appendGlyph(QByteArray &out, quint32 g)
-{
-    for (const char b : {char((g >> 8) & 0xff), char(g & 0xff)}) {
-        switch (b) {
-        case '(': out.append("\\(", 2); break;
-        case ')': out.append("\\)", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        default: out.append(b);
-        }
-    }
 }
 
 QByteArray hex4(quint32 v)
@@ -123,8 +144,27 @@ struct PdfFont {
     int file = 0;
     int toUnicode = 0;
     bool trueType = false;        // glyph outlines in a 'glyf' table (else drawn as paths)
-    std::set<quint32> used;
+    std::vector<bool> usedMap;    // by glyph number
     QHash<quint32, QString> unicode;
+
+    // Marks a glyph used; true the first time.
+    bool use(quint32 g)
+    {
+        if (g >= usedMap.size())
+            usedMap.resize(size_t(g) + 1 + 256, false);
+        if (usedMap[g])
+            return false;
+        usedMap[g] = true;
+        return true;
+    }
+    std::set<quint32> used() const
+    {
+        std::set<quint32> out;
+        for (size_t g = 0; g < usedMap.size(); ++g)
+            if (usedMap[g])
+                out.insert(quint32(g));
+        return out;
+    }
 };
 
 } // namespace
@@ -132,57 +172,153 @@ struct PdfFont {
 struct PdfWriter::Private {
     QIODevice *out = nullptr;
     PdfSettings settings;
-    qint64 pos = 0;
-    bool failed = false;
-    QString error;
-    std::vector<qint64> offsets;   // by object number (0 unused)
-    std::vector<int> pageObjects;
-    std::vector<std::unique_ptr<PdfFont>> fonts;
-    QHash<QString, PdfFont *> fontByFace;
     const FontTable *table = nullptr;
     std::vector<PdfFont *> fontOfIndex;   // the font table's fonts, by index
+    std::vector<std::unique_ptr<PdfFont>> fonts;
+    QHash<QString, PdfFont *> fontByFace;
+    std::vector<int> pageObjects;
+    int objectCount = 0;
     static constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4;
+    Content content;              // of the page being written
+    Content stampContent;         // of a repeated band being drawn once
+    Content *cur = &content;      // where the drawing goes
+    QList<quint32> glyphs;
+    // Bands that print the same each time, each drawn once as a form and repeated.
+    struct Stamp {
+        int object = 0;
+        QByteArray name;
+    };
+    QHash<quint16, Stamp> stamps;     // of the current report, by band
+    // Frames of band printings by their shape (relative to the first text); a shape met a
+    // second time becomes a form (object 0: met once so far).
+    QHash<QByteArray, Stamp> frameForms;
+    QByteArray forms;                 // every form written, for the resources
 
-    int reserve()
+    // Objects are compressed and written by a second thread, in the order given, while the
+    // next page is laid out.  The queue is short, so few pages wait in memory.
+    struct Job {
+        int number = 0;           // 0: raw bytes
+        QByteArray data;
+        std::string content;      // a page's content (in place of data)
+        QByteArray extra;         // more entries of a stream's dictionary
+        bool stream = false;
+        bool compress = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> queue;
+    bool closing = false;
+    bool busy = false;
+    std::thread worker;
+    // Owned by the worker until it has stopped:
+    qint64 pos = 0;
+    std::vector<qint64> offsets;  // by object number (0 unused)
+    bool failed = false;
+    QString error;
+
+    Private()
     {
-        offsets.push_back(-1);
-        return int(offsets.size() - 1);
+        offsets.push_back(0);
+        worker = std::thread([this] { work(); });
+    }
+    ~Private() { stop(); }
+
+    int reserve() { return ++objectCount; }
+
+    void enqueue(Job job)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return queue.size() < 8 || failed; });
+        queue.push_back(std::move(job));
+        changed.notify_all();
+    }
+    bool hasFailed()
+    {
+        std::lock_guard lock(mutex);
+        return failed;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+            changed.notify_all();
+        }
+        if (worker.joinable())
+            worker.join();
     }
 
-    void write(const QByteArray &bytes)
+    void work()
     {
-        if (failed)
-            return;
-        if (out->write(bytes) != bytes.size()) {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !queue.empty() || closing; });
+                if (queue.empty())
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+                changed.notify_all();
+                if (failed)
+                    continue;
+            }
+            if (job.number) {
+                if (size_t(job.number) >= offsets.size())
+                    offsets.resize(size_t(job.number) + 1, -1);
+                offsets[size_t(job.number)] = pos;
+            }
+            if (!job.content.empty())
+                job.data = QByteArray::fromRawData(job.content.data(), qsizetype(job.content.size()));
+            QByteArray head, packed;
+            const char *body = job.data.constData();
+            qsizetype bodySize = job.data.size();
+            if (job.number)
+                head = QByteArray::number(job.number) + " 0 obj\n";
+            if (job.stream) {
+                if (job.compress) {
+                    // zlib data follows the four bytes of length that Qt puts in front.
+                    packed = qCompress(job.data, kCompression);
+                    body = packed.constData() + 4;
+                    bodySize = packed.size() - 4;
+                }
+                head += "<< /Length " + QByteArray::number(bodySize) + (job.compress ? " /Filter /FlateDecode" : "")
+                    + job.extra + " >>\nstream\n";
+            }
+            const QByteArray tail = job.stream ? QByteArray("\nendstream\nendobj\n")
+                                               : job.number ? QByteArray("\nendobj\n") : QByteArray();
+            if (!put(head.constData(), head.size()) || !put(body, bodySize) || !put(tail.constData(), tail.size()))
+                continue;
+        }
+    }
+
+    // Writes bytes from the worker; false (with the reason kept) on a failure.
+    bool put(const char *data, qsizetype size)
+    {
+        if (size == 0)
+            return true;
+        if (out->write(data, size) != size) {
+            std::lock_guard lock(mutex);
             failed = true;
             error = out->errorString();
             if (error.isEmpty())
                 error = QStringLiteral("The PDF document could not be written.");
-            return;
+            changed.notify_all();
+            return false;
         }
-        pos += bytes.size();
+        pos += size;
+        return true;
     }
 
-    void beginObject(int number)
+    void raw(const QByteArray &bytes) { enqueue({0, bytes, {}, {}, false, false}); }
+    void object(int number, const QByteArray &body) { enqueue({number, body, {}, {}, false, false}); }
+    void stream(int number, QByteArray data, const QByteArray &extra = QByteArray())
     {
-        offsets[size_t(number)] = pos;
-        write(QByteArray::number(number) + " 0 obj\n");
+        enqueue({number, std::move(data), {}, extra, true, true});
     }
-
-    void object(int number, const QByteArray &body)
+    void stream(int number, std::string content, const QByteArray &extra = QByteArray())
     {
-        beginObject(number);
-        write(body + "\nendobj\n");
-    }
-
-    void stream(int number, const QByteArray &data, const QByteArray &extra = QByteArray(), bool compress = true)
-    {
-        beginObject(number);
-        QByteArray body = compress ? qCompress(data, kCompression).mid(4) : data;   // zlib stream after Qt's length
-        write("<< /Length " + QByteArray::number(body.size()) + (compress ? " /Filter /FlateDecode" : "") + extra
-              + " >>\nstream\n");
-        write(body);
-        write("\nendstream\nendobj\n");
+        enqueue({number, {}, std::move(content), extra, true, true});
     }
 
     PdfFont *fontFor(const QRawFont &raw)
@@ -219,73 +355,87 @@ struct PdfWriter::Private {
         return f;
     }
 
-    void textLine(QByteArray &c, const PreparedText &t, const QRectF &r, QStringView line, double baseline,
-                  PdfFont *&current, int &currentSize, QList<quint32> &glyphs);
-    void glyphPath(QByteArray &c, const QRawFont &raw, quint32 glyph, double x, double y);
+    // Text state of the page being written: lines are placed by moves relative to the last.
+    struct TextState {
+        PdfFont *font = nullptr;
+        int size = 0;
+        long long x = 0, y = 0;
+    };
+    void beginText(TextState &ts)
+    {
+        cur->op("BT 1 0 0 -1 0 0 Tm\n");
+        ts = TextState();
+    }
+    void moveTo(TextState &ts, double x, double y)
+    {
+        const long long nx = std::llround(x), ny = std::llround(y);
+        cur->num(nx - ts.x).num(ts.y - ny).op("Td ");   // text space runs upwards
+        ts.x = nx;
+        ts.y = ny;
+    }
+    void select(TextState &ts, PdfFont *f, int size)
+    {
+        if (f == ts.font && size == ts.size)
+            return;
+        cur->ch('/').op(f->resource).ch(' ').num((long long)size).op("Tf\n");
+        ts.font = f;
+        ts.size = size;
+    }
+    void textLine(TextState &ts, const PreparedText &t, const QRectF &r, QStringView line, double baseline);
+    void writePage(const PreparedPage &page, double heightPt);
+    /// Draws texts, then frames, moved by `offset` (painting units), into *cur.
+    void paint(const std::vector<const PreparedText *> &texts, const std::vector<const PreparedText *> &frames,
+               QPointF offset);
+    /// Writes a form of what paint() draws; returns its name.
+    QByteArray form(const std::vector<const PreparedText *> &texts, const std::vector<const PreparedText *> &frames,
+                    QPointF origin);
+
+    void glyphPath(const QRawFont &raw, quint32 glyph, double x, double y);
     void writeFont(PdfFont &f);
 };
 
-void PdfWriter::Private::glyphPath(QByteArray &c, const QRawFont &raw, quint32 glyph, double x, double y)
+void PdfWriter::Private::glyphPath(const QRawFont &raw, quint32 glyph, double x, double y)
 {
     // A glyph of a font that cannot be embedded here, drawn as its outline.
     const QPainterPath path = raw.pathForGlyph(glyph).translated(x, y);
     if (path.isEmpty())
         return;
+    Content &c = *cur;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        appendNumber(c, e.x);
-        appendNumber(c, e.y);
+        c.num(e.x).num(e.y);
         if (e.isMoveTo()) {
-            c.append("m\n");
+            c.op("m\n");
         } else if (e.isLineTo()) {
-            c.append("l\n");
+            c.op("l\n");
         } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
             const QPainterPath::Element c1 = path.elementAt(i + 1), c2 = path.elementAt(i + 2);
-            appendNumber(c, c1.x);
-            appendNumber(c, c1.y);
-            appendNumber(c, c2.x);
-            appendNumber(c, c2.y);
-            c.append("c\n");
+            c.num(c1.x).num(c1.y).num(c2.x).num(c2.y).op("c\n");
             i += 2;
         }
     }
-    c.append(path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n");
+    c.op(path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n");
 }
 
-void PdfWriter::Private::textLine(QByteArray &c, const PreparedText &t, const QRectF &r, QStringView line,
-                                  double baseline, PdfFont *&current, int &currentSize, QList<quint32> &glyphs)
+void PdfWriter::Private::textLine(TextState &ts, const PreparedText &t, const QRectF &r, QStringView line,
+                                  double baseline)
 {
-    auto select = [&](PdfFont *f, int size) {
-        if (f == current && size == currentSize)
-            return;
-        c.append('/').append(f->resource).append(' ');
-        appendInt(c, size);
-        c.append(" Tf\n");
-        current = f;
-        currentSize = size;
-    };
-    auto moveTo = [&](double x, double y) {
-        c.append("1 0 0 -1 ");
-        appendNumber(c, x);
-        appendNumber(c, y);
-        c.append("Tm ");
-    };
     glyphs.clear();
     double width = 0;
     if (table->simpleGlyphs(t.font, line, glyphs, &width)) {
         // One string in the report's font: the viewer advances each glyph by its width.
         PdfFont *f = fontOf(t.font);
         if (f->trueType) {
-            select(f, table->font(t.font).pixelSize());
-            moveTo(geometry::lineX(t, r, width), baseline);
-            c.append('(');
+            select(ts, f, table->font(t.font).pixelSize());
+            moveTo(ts, geometry::lineX(t, r, width), baseline);
+            cur->ch('(');
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
                 const quint32 g = glyphs.at(i);
-                appendGlyph(c, g);
-                if (f->used.insert(g).second)
+                cur->glyph(g);
+                if (f->use(g))
                     f->unicode.insert(g, QString(line.at(i)));
             }
-            c.append(")Tj\n");
+            cur->op(")Tj\n");
             return;
         }
     }
@@ -300,11 +450,10 @@ void PdfWriter::Private::textLine(QByteArray &c, const PreparedText &t, const QR
         const QList<quint32> ids = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         if (!f->trueType) {
-            c.append("ET\n");
+            cur->op("ET\n");
             for (qsizetype i = 0; i < ids.size(); ++i)
-                glyphPath(c, raw, ids.at(i), x0 + positions.at(i).x(), top + positions.at(i).y());
-            c.append("BT\n");
-            current = nullptr;
+                glyphPath(raw, ids.at(i), x0 + positions.at(i).x(), top + positions.at(i).y());
+            beginText(ts);
             continue;
         }
         // Which character each glyph stands for, as far as the font's own map tells (shaping
@@ -320,14 +469,14 @@ void PdfWriter::Private::textLine(QByteArray &c, const PreparedText &t, const QR
                 chars += form;
             }
         }
-        select(f, qRound(raw.pixelSize()));
+        select(ts, f, qRound(raw.pixelSize()));
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const quint32 g = ids.at(i);
-            moveTo(x0 + positions.at(i).x(), top + positions.at(i).y());
-            c.append('(');
-            appendGlyph(c, g);
-            c.append(")Tj\n");
-            f->used.insert(g);
+            moveTo(ts, x0 + positions.at(i).x(), top + positions.at(i).y());
+            cur->ch('(');
+            cur->glyph(g);
+            cur->op(")Tj\n");
+            f->use(g);
             if (!f->unicode.contains(g)) {
                 const qsizetype at = own.indexOf(g);
                 if (at >= 0)
@@ -335,6 +484,144 @@ void PdfWriter::Private::textLine(QByteArray &c, const PreparedText &t, const QR
             }
         }
     }
+}
+
+void PdfWriter::Private::paint(const std::vector<const PreparedText *> &texts,
+                               const std::vector<const PreparedText *> &frames, QPointF offset)
+{
+    Content &c = *cur;
+    if (!texts.empty()) {
+        TextState ts;
+        beginText(ts);
+        for (const PreparedText *t : texts) {
+            if (t->text.isEmpty())
+                continue;
+            const QRectF r = geometry::unitsRect(t->rect).translated(offset);
+            geometry::forEachLine(*t, r, table->vmetrics(t->font), [&](QStringView line, double baseline) {
+                textLine(ts, *t, r, line, baseline);
+            });
+        }
+        c.op("ET\n");
+    }
+    c.num(kFramePenUnits).op("w 2 J 0 j\n");
+    bool strokes = false;
+    for (const PreparedText *t : frames) {
+        if (!t->frame)
+            continue;
+        const QRectF r = geometry::unitsRect(t->rect).translated(offset);
+        strokes = true;
+        if (t->frame == FrameAll) {
+            const long long x = std::llround(r.x()), y = std::llround(r.y());
+            c.num(x).num(y).num(std::llround(r.right()) - x).num(std::llround(r.bottom()) - y).op("re\n");
+            continue;
+        }
+        auto line = [&](QPointF a, QPointF b) { c.num(a.x()).num(a.y()).op("m ").num(b.x()).num(b.y()).op("l\n"); };
+        if (t->frame & FrameLeft) line(r.topLeft(), r.bottomLeft());
+        if (t->frame & FrameTop) line(r.topLeft(), r.topRight());
+        if (t->frame & FrameRight) line(r.topRight(), r.bottomRight());
+        if (t->frame & FrameBottom) line(r.bottomLeft(), r.bottomRight());
+    }
+    if (strokes)
+        c.op("S\n");
+}
+
+QByteArray PdfWriter::Private::form(const std::vector<const PreparedText *> &texts,
+                                    const std::vector<const PreparedText *> &frames, QPointF origin)
+{
+    const int object = reserve();
+    const QByteArray name = "S" + QByteArray::number(object);
+    forms += '/' + name + ' ' + QByteArray::number(object) + " 0 R ";
+    QRectF box;
+    for (const PreparedText *t : texts)
+        box |= geometry::unitsRect(t->rect).translated(-origin);
+    for (const PreparedText *t : frames)
+        box |= geometry::unitsRect(t->rect).translated(-origin);
+    box.adjust(-kFramePenUnits, -kFramePenUnits, kFramePenUnits, kFramePenUnits);
+    stampContent.clear();
+    cur = &stampContent;
+    paint(texts, frames, -origin);
+    cur = &content;
+    stream(object, stampContent.take(),
+           " /Type /XObject /Subtype /Form /BBox [" + QByteArray::number(qFloor(box.left())) + ' '
+               + QByteArray::number(qFloor(box.top())) + ' ' + QByteArray::number(qCeil(box.right())) + ' '
+               + QByteArray::number(qCeil(box.bottom())) + "] /Resources 3 0 R");
+    return name;
+}
+
+// The page's content: plain texts and frames drawn in place; a band that prints the same each
+// time, and the frames of a band printing shaped like an earlier one, drawn by their forms.
+void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
+{
+    Content &c = content;
+    c.clear();
+    // Painting units with the origin at the paper's top-left corner, y downwards.
+    c.op("q ").op(fixed(kPointsPerUnit, 7)).op(" 0 0 ").op(fixed(-kPointsPerUnit, 7)).op(" 0 ").op(fixed(heightPt, 3)).op(" cm\n");
+    std::vector<const PreparedText *> plain, plainFrames, band, bandFrames;
+    const std::vector<const PreparedText *> none;
+    plain.reserve(size_t(page.texts.size()));
+    plainFrames.reserve(size_t(page.texts.size()));
+    QByteArray uses, key;
+    auto use = [&uses](const QPointF &origin, const QByteArray &name) {
+        uses += "q 1 0 0 1 " + QByteArray::number(qint64(origin.x())) + ' ' + QByteArray::number(qint64(origin.y()))
+            + " cm /" + name + " Do Q\n";
+    };
+    const PreparedText *texts = page.texts.constData();
+    const qsizetype n = page.texts.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const PreparedText &t = texts[i];
+        if (!(t.stamp & PreparedText::kStampStart)) {
+            plain.push_back(&t);
+            plainFrames.push_back(&t);
+            continue;
+        }
+        // One printing of a band: its texts follow, up to the next printing.
+        const quint16 mark = t.stamp & ~PreparedText::kStampStart;
+        band.clear();
+        band.push_back(&t);
+        while (i + 1 < n && texts[i + 1].stamp == mark)
+            band.push_back(&texts[++i]);
+        const QRectF first = geometry::unitsRect(t.rect);
+        const QPointF origin(std::llround(first.x()), std::llround(first.y()));
+        if (mark & PreparedText::kStampWhole) {
+            const quint16 id = mark & PreparedText::kBandId;
+            auto it = stamps.find(id);
+            if (it == stamps.end())
+                it = stamps.insert(id, {0, form(band, band, origin)});
+            use(origin, it->name);
+            continue;
+        }
+        plain.insert(plain.end(), band.begin(), band.end());
+        bandFrames.clear();
+        key.clear();
+        for (const PreparedText *b : band) {
+            if (!b->frame)
+                continue;
+            bandFrames.push_back(b);
+            const QRectF r = geometry::unitsRect(b->rect);
+            const qint32 k[5] = {qint32(std::llround(r.x()) - qint64(origin.x())), qint32(std::llround(r.y()) - qint64(origin.y())),
+                                 qint32(std::llround(r.right()) - std::llround(r.x())),
+                                 qint32(std::llround(r.bottom()) - std::llround(r.y())), qint32(b->frame)};
+            key.append(reinterpret_cast<const char *>(k), sizeof k);
+        }
+        if (bandFrames.size() < 2) {
+            plainFrames.insert(plainFrames.end(), bandFrames.begin(), bandFrames.end());
+            continue;
+        }
+        auto it = frameForms.find(key);
+        if (it == frameForms.end()) {
+            if (frameForms.size() > 20000)
+                frameForms.clear();   // shapes that do not repeat: keep the memory bounded
+            frameForms.insert(key, {});
+            plainFrames.insert(plainFrames.end(), bandFrames.begin(), bandFrames.end());
+            continue;
+        }
+        if (it->name.isEmpty())
+            it->name = form(none, bandFrames, origin);
+        use(origin, it->name);
+    }
+    paint(plain, plainFrames, QPointF());
+    c.op(uses);
+    c.op("Q\n");
 }
 
 void PdfWriter::Private::writeFont(PdfFont &f)
@@ -369,7 +656,8 @@ void PdfWriter::Private::writeFont(PdfFont &f)
     auto advance = [&](quint32 g) { return u16(hmtx, 4 * qMin<int>(int(g), numMetrics - 1)); };
 
     // The glyphs to keep: those used, the missing-glyph glyph and the parts of composites.
-    std::set<quint32> keep = f.used;
+    const std::set<quint32> used = f.used();
+    std::set<quint32> keep = used;
     keep.insert(0);
     std::vector<quint32> todo(keep.begin(), keep.end());
     while (!todo.empty()) {
@@ -449,7 +737,7 @@ void PdfWriter::Private::writeFont(PdfFont &f)
 
     // A subset is named with a tag made from what it holds.
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (quint32 g : f.used)
+    for (quint32 g : used)
         hash.addData(QByteArrayView(reinterpret_cast<const char *>(&g), sizeof g));
     const QByteArray digest = hash.result();
     QByteArray tag;
@@ -466,7 +754,7 @@ void PdfWriter::Private::writeFont(PdfFont &f)
     QByteArray widths = "[";
     quint32 runStart = 0, last = 0;
     bool open = false;
-    for (quint32 g : f.used) {
+    for (quint32 g : used) {
         if (!open || g != last + 1) {
             if (open)
                 widths += "] ";
@@ -504,7 +792,7 @@ void PdfWriter::Private::writeFont(PdfFont &f)
                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     QList<quint32> mapped;
-    for (quint32 g : f.used)
+    for (quint32 g : used)
         if (f.unicode.contains(g))
             mapped.append(g);
     for (qsizetype i = 0; i < mapped.size(); i += 100) {
@@ -526,10 +814,9 @@ PdfWriter::PdfWriter(QIODevice *out, const PdfSettings &settings) : d(std::make_
 {
     d->out = out;
     d->settings = settings;
-    d->offsets.push_back(0);
     for (int i = 0; i < 4; ++i)
         d->reserve();   // catalog, page tree, shared resources, document information
-    d->write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    d->raw("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -541,84 +828,40 @@ int PdfWriter::pageCount() const
 
 QString PdfWriter::errorString() const
 {
+    std::lock_guard lock(d->mutex);
     return d->error;
 }
 
 bool PdfWriter::addPage(const PreparedPage &page, const FontTable &fonts)
 {
-    if (d->failed)
+    if (d->hasFailed())
         return false;
     if (d->table != &fonts) {
         d->table = &fonts;
         d->fontOfIndex.clear();
+        d->stamps.clear();   // numbered per report
+        d->frameForms.clear();
     }
     const QSizeF size = page.layout.fullRect(QPageLayout::Millimeter).size();
     const double widthPt = size.width() * 72.0 / 25.4;
     const double heightPt = size.height() * 72.0 / 25.4;
 
-    // Painting units with the origin at the paper's top-left corner, y downwards.
-    QByteArray c;
-    c.reserve(int(page.texts.size()) * 56 + 256);
-    c.append("q " + fixed(kPointsPerUnit, 7) + " 0 0 " + fixed(-kPointsPerUnit, 7) + " 0 " + fixed(heightPt, 3) + " cm\n");
-    c.append("BT\n");
-    PdfFont *current = nullptr;
-    int currentSize = 0;
-    QList<quint32> glyphs;
-    for (const PreparedText &t : page.texts) {
-        if (t.text.isEmpty())
-            continue;
-        const QRectF r = geometry::unitsRect(t.rect);
-        geometry::forEachLine(t, r, fonts.vmetrics(t.font), [&](QStringView line, double baseline) {
-            d->textLine(c, t, r, line, baseline, current, currentSize, glyphs);
-        });
-    }
-    c.append("ET\n");
-    appendNumber(c, kFramePenUnits);
-    c.append("w 2 J 0 j\n");
-    bool strokes = false;
-    for (const PreparedText &t : page.texts) {
-        if (!t.frame)
-            continue;
-        const QRectF r = geometry::unitsRect(t.rect);
-        strokes = true;
-        if (t.frame == FrameAll) {
-            appendNumber(c, r.x());
-            appendNumber(c, r.y());
-            appendNumber(c, r.width());
-            appendNumber(c, r.height());
-            c.append("re\n");
-            continue;
-        }
-        auto line = [&](QPointF a, QPointF b) {
-            appendNumber(c, a.x());
-            appendNumber(c, a.y());
-            c.append("m ");
-            appendNumber(c, b.x());
-            appendNumber(c, b.y());
-            c.append("l\n");
-        };
-        if (t.frame & FrameLeft) line(r.topLeft(), r.bottomLeft());
-        if (t.frame & FrameTop) line(r.topLeft(), r.topRight());
-        if (t.frame & FrameRight) line(r.topRight(), r.bottomRight());
-        if (t.frame & FrameBottom) line(r.bottomLeft(), r.bottomRight());
-    }
-    if (strokes)
-        c.append("S\n");
-    c.append("Q\n");
-
+    d->writePage(page, heightPt);
     const int contents = d->reserve();
-    d->stream(contents, c);
+    d->stream(contents, d->content.take());
     const int pageObject = d->reserve();
     d->object(pageObject, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed(widthPt, 2) + ' ' + fixed(heightPt, 2)
                               + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
     d->pageObjects.push_back(pageObject);
-    return !d->failed;
+    return !d->hasFailed();
 }
 
 bool PdfWriter::finish()
 {
-    if (d->failed)
+    if (d->hasFailed()) {
+        d->stop();
         return false;
+    }
     if (d->pageObjects.empty()) {
         // A document needs one page: a blank A4 one.
         PreparedPage blank;
@@ -634,7 +877,7 @@ bool PdfWriter::finish()
         d->writeFont(*f);
         fontDict += '/' + f->resource + ' ' + QByteArray::number(f->type0) + " 0 R ";
     }
-    d->object(Private::kResources, "<< /ProcSet [/PDF /Text] /Font << " + fontDict + ">> >>");
+    d->object(Private::kResources, "<< /ProcSet [/PDF /Text] /Font << " + fontDict + ">> /XObject << " + d->forms + ">> >>");
     QByteArray kids;
     for (int p : d->pageObjects)
         kids += QByteArray::number(p) + " 0 R ";
@@ -650,14 +893,23 @@ bool PdfWriter::finish()
     info += " /CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z) >>";
     d->object(Private::kInfo, info);
 
+    // Every object is out: the cross-reference table is written here, after the worker.
+    d->stop();
+    if (d->failed)
+        return false;
     const qint64 xref = d->pos;
-    QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(d->offsets.size())) + "\n0000000000 65535 f \n";
+    d->offsets.resize(size_t(d->objectCount) + 1, -1);
+    QByteArray table = "xref\n0 " + QByteArray::number(d->objectCount + 1) + "\n0000000000 65535 f \n";
     for (size_t i = 1; i < d->offsets.size(); ++i)
         table += QByteArray::number(qMax<qint64>(0, d->offsets[i])).rightJustified(10, '0') + " 00000 n \n";
-    table += "trailer\n<< /Size " + QByteArray::number(qsizetype(d->offsets.size())) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n"
+    table += "trailer\n<< /Size " + QByteArray::number(d->objectCount + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
-    d->write(table);
-    return !d->failed;
+    if (d->out->write(table) != table.size()) {
+        d->failed = true;
+        d->error = d->out->errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace zvk::report

@@ -341,6 +341,20 @@ bool PreparedReport::print(QPrinter &printer) const
         from = printer.fromPage() - 1;
         to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
     }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && !pages.empty()) {
+        // Printing to a PDF file: the report's own writer, many times faster than the printer's.
+        if (to < 0 || to >= pageCount())
+            to = pageCount() - 1;
+        from = qBound(0, from, to);
+        QSaveFile file(printer.outputFileName());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        PdfWriter writer(&file, {printer.docName(), QString(), QString(), printer.creator()});
+        for (int i = from; i <= to; ++i)
+            if (!writer.addPage(pages[size_t(i)], fonts))
+                return false;
+        return writer.finish() && file.commit();
+    }
     return render(printer, from, to);
 }
 

@@ -103,6 +103,13 @@ struct PreparedText {
     quint8 frame = NoFrame;
     quint8 deferred = 0;      ///< holds page-number markers until the page count is known
     quint16 align = Qt::AlignLeft | Qt::AlignTop;
+    /// The printing of a band this text belongs to: the band's number (kBandId bits),
+    /// kStampStart on the first text of each printing, kStampWhole when the band prints the
+    /// same each time (a heading).  Writers may draw a repeated drawing once and reuse it.
+    quint16 stamp = 0;
+    static constexpr quint16 kStampStart = 0x8000;
+    static constexpr quint16 kStampWhole = 0x4000;
+    static constexpr quint16 kBandId = 0x3fff;
 };
 
 struct PreparedPage {
@@ -151,7 +158,8 @@ public:
     /// Writes the pages [from, to] (0-based, inclusive; -1 = all) to a paged device whose
     /// painter origin is the paper corner (full page).  Returns false on a device failure.
     bool render(QPagedPaintDevice &device, int from = 0, int to = -1) const;
-    /// Prints through the printer as set up (page range of its dialog honoured).
+    /// Prints through the printer as set up (page range of its dialog honoured); a printer
+    /// set to write a PDF file gets the document of writePdf().
     bool print(QPrinter &printer) const;
     /// Writes a PDF file with the given document information; the file is replaced only
     /// when the whole document was written.

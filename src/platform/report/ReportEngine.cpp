@@ -44,6 +44,7 @@ struct CItem {
 struct CBand {
     const Band *def = nullptr;
     QList<CItem> items;
+    quint16 stamp = 0;     // band number, with kStampWhole when every item is constant (prints the same each time)
     bool empty() const { return !def || def->isEmpty(); }
 };
 
@@ -117,6 +118,8 @@ private:
     const ReportEngine::VariableHandler &m_vars;
     const ReportEngine::PageSink *m_sink = nullptr;   // pages handed on as they are finished
     bool m_needsTotals = false;
+    quint16 m_nextStamp = 1;
+    qsizetype m_textsPerPage = 0;   // most texts a page had so far
     QHash<int, int> m_runSize;
     int m_total = 0;
     QPageLayout m_layout;
@@ -249,6 +252,11 @@ CBand Preparer::compileBand(const Band &band, int defaultSet)
             ci.constText = evaluate(ci.segs);
         b.items.append(ci);
     }
+    const bool constant = !b.items.isEmpty() && std::all_of(b.items.cbegin(), b.items.cend(), [](const CItem &ci) {
+        return ci.constant && !ci.deferred;
+    });
+    if (!b.items.isEmpty() && m_nextStamp <= PreparedText::kBandId)
+        b.stamp = m_nextStamp++ | (constant ? PreparedText::kStampWhole : 0);
     return b;
 }
 
@@ -298,6 +306,8 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
         t.font = quint16(ci.font);
         t.frame = quint8(item.frame);
         t.align = quint16(int(item.align));
+        if (band.stamp)
+            t.stamp = band.stamp | (out.size() == first ? PreparedText::kStampStart : 0);
         if (ci.deferred) {
             t.deferred = kDeferred | (item.wordWrap ? kDeferredWrap : 0);
             t.text = evaluate(ci.segs);
@@ -351,6 +361,7 @@ void Preparer::newPage(bool titlePage, bool resetNumbers)
         closePage();
     PreparedPage page;
     page.layout = m_layout;
+    page.texts.reserve(m_textsPerPage);
     if (!m_out->pages.empty()) {
         const PreparedPage &prev = m_out->pages.back();
         page.run = resetNumbers ? prev.run + 1 : prev.run;
@@ -551,9 +562,10 @@ void Preparer::finalizePageNumbers()
 void Preparer::closePage()
 {
     finishPage();
+    PreparedPage &page = m_out->pages[size_t(m_page)];
+    m_textsPerPage = qMax(m_textsPerPage, page.texts.size());
     if (!m_sink)
         return;
-    PreparedPage &page = m_out->pages[size_t(m_page)];
     resolvePage(size_t(m_page));
     if (*m_sink && !(*m_sink)(page, m_out->fonts))
         throw SinkFailed{};
