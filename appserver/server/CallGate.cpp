@@ -2,6 +2,12 @@
 
 namespace zvk::server {
 
+namespace {
+// The slot the call running on this thread entered with (its gate and serial number).
+thread_local CallGate *tlsGate = nullptr;
+thread_local quint64 tlsSerial = 0;
+} // namespace
+
 CallGate::CallGate(int slots, qint64 longCallMs)
     : m_slots(slots < 1 ? 1 : slots), m_long(std::chrono::milliseconds(longCallMs < 1 ? 1 : longCallMs))
 {
@@ -25,6 +31,8 @@ void CallGate::Slot::release()
     CallGate *gate = m_gate;
     m_gate = nullptr;
     std::lock_guard lock(gate->m_mutex);
+    if (tlsGate == gate && tlsSerial == m_entry->serial)
+        tlsGate = nullptr;
     gate->m_holders.erase(m_entry);
     gate->wakeFirstLocked();
 }
@@ -39,8 +47,10 @@ int CallGate::countingLocked(Clock::time_point now, Clock::time_point *nextChang
 {
     int n = 0;
     Clock::time_point next = Clock::time_point::max();
-    for (const Clock::time_point started : m_holders) {
-        const Clock::time_point turnsLong = started + m_long;
+    for (const Slot::Holder &h : m_holders) {
+        if (h.started == Clock::time_point::min())
+            continue; // stepped aside
+        const Clock::time_point turnsLong = h.started + m_long;
         if (turnsLong > now) {
             ++n;
             next = std::min(next, turnsLong);
@@ -70,8 +80,26 @@ CallGate::Slot CallGate::enter()
         m_queue.pop_front();
         wakeFirstLocked(); // the next in line now watches the slots (one may still be free)
     }
-    const auto entry = m_holders.insert(m_holders.end(), Clock::now());
+    const auto entry = m_holders.insert(m_holders.end(), Slot::Holder{Clock::now(), ++m_serial});
+    tlsGate = this;
+    tlsSerial = entry->serial;
     return Slot(this, entry);
+}
+
+void CallGate::stepAside()
+{
+    CallGate *gate = tlsGate;
+    if (!gate)
+        return;
+    tlsGate = nullptr;
+    std::lock_guard lock(gate->m_mutex);
+    for (Slot::Holder &h : gate->m_holders) {
+        if (h.serial == tlsSerial) {
+            h.started = Clock::time_point::min();
+            gate->wakeFirstLocked();
+            return;
+        }
+    }
 }
 
 int CallGate::busy()

@@ -7,7 +7,8 @@
 // A call that has held its slot for longer than `longCallMs` (a score calculation, a big
 // import, a runaway statement) stops counting against the slots, so a few long calls never
 // hold up the short ones queued behind them; the database connections are sized with room
-// for such calls.
+// for such calls.  So does a call that has to wait for something other than the processors
+// (the embedded database's writers' turn): see stepAside().
 
 #include <QtGlobal>
 #include <chrono>
@@ -36,13 +37,19 @@ public:
         void release();
     private:
         friend class CallGate;
-        Slot(CallGate *gate, std::list<Clock::time_point>::iterator entry) : m_gate(gate), m_entry(entry) {}
+        struct Holder { Clock::time_point started; quint64 serial; };
+        Slot(CallGate *gate, std::list<Holder>::iterator entry) : m_gate(gate), m_entry(entry) {}
         CallGate *m_gate = nullptr;
-        std::list<Clock::time_point>::iterator m_entry;
+        std::list<Holder>::iterator m_entry;
     };
 
     /// Waits for this caller's turn and a free slot.
     Slot enter();
+
+    /// Said by a call, on the thread that entered the gate, before it waits for something
+    /// other than the processors (another writer): its slot stops counting, so the next call
+    /// runs meanwhile.  Nothing happens on a thread whose call holds no counting slot.
+    static void stepAside();
 
     int slotCount() const { return m_slots; }
     /// Calls holding a slot that still count against the slots (for tests and the log).
@@ -62,7 +69,8 @@ private:
     const int m_slots;
     const Clock::duration m_long;
     std::mutex m_mutex;
-    std::list<Clock::time_point> m_holders;       // start times of the calls holding a slot
+    std::list<Slot::Holder> m_holders;            // the calls holding a slot
+    quint64 m_serial = 0;                          // numbers the holders
     std::deque<std::condition_variable *> m_queue; // the waiting calls, first come first
 };
 

@@ -1,5 +1,6 @@
 #include "SqliteBackend.h"
 
+#include "CallGate.h"
 #include "Engine.h"
 #include "Schema.h"
 
@@ -153,7 +154,7 @@ public:
     {
         std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
-            turn.lock();
+            takeTurn(turn);
         return callResult(retryWhileBusy([&] { return m_engine->run(text, params); }));
     }
 
@@ -161,7 +162,7 @@ public:
     {
         std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
-            turn.lock();
+            takeTurn(turn);
         return callResult(retryWhileBusy([&] { return m_engine->runSet(text, set, shared); }));
     }
 
@@ -170,7 +171,7 @@ public:
         // A writing batch keeps its turn until its rows have all gone out.
         std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
-            turn.lock();
+            takeTurn(turn);
         auto stream = retryWhileBusy([&] { return m_engine->openStream(text, params); });
         if (!turn.owns_lock())
             return stream;
@@ -178,6 +179,16 @@ public:
     }
 
 private:
+    // Waits for the writers' turn; a call that must wait lets another call use its processor
+    // slot meanwhile (writers run one at a time anyway).
+    static void takeTurn(std::unique_lock<std::mutex> &turn)
+    {
+        if (turn.try_lock())
+            return;
+        CallGate::stepAside();
+        turn.lock();
+    }
+
     // A stream that holds the writers' turn while it lives.
     class TurnHeld : public tsql::QueryStream {
     public:

@@ -28,6 +28,7 @@ private slots:
     void tokensAreRandomAndLong();
     void callGateTakesTurnsInArrivalOrder();
     void callGateLetsQueuedCallsPastALongCall();
+    void callGateLetsQueuedCallsPastACallThatSteppedAside();
     void options_data();
     void options();
     void optionsFromConfigFile();
@@ -227,6 +228,36 @@ void TestServerParts::callGateLetsQueuedCallsPastALongCall()
     waiter.join();
     QVERIFY(entered);
     QCOMPARE(gate.waiting(), 0);
+}
+
+void TestServerParts::callGateLetsQueuedCallsPastACallThatSteppedAside()
+{
+    CallGate gate(1, 3600 * 1000);
+    CallGate::stepAside(); // no slot on this thread: nothing happens
+    std::mutex m;
+    std::condition_variable cv;
+    bool asideDone = false, finish = false;
+    std::thread writer([&] {
+        CallGate::Slot s = gate.enter();
+        CallGate::stepAside(); // about to wait for another writer
+        std::unique_lock lock(m);
+        asideDone = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return finish; });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return asideDone; });
+    }
+    QCOMPARE(gate.busy(), 0);
+    CallGate::Slot next = gate.enter(); // does not wait for the writer's slot
+    QCOMPARE(gate.busy(), 1);
+    {
+        std::lock_guard lock(m);
+        finish = true;
+    }
+    cv.notify_all();
+    writer.join();
 }
 
 void TestServerParts::options_data()
