@@ -2,7 +2,6 @@
 
 #include "Protocol.h"
 
-#include <QCborStreamWriter>
 #include <QSet>
 #include <cstring>
 
@@ -32,70 +31,6 @@ bool formatDate(const QDate &d, char16_t *&out)
     *out++ = u'-';
     putDigits(out, d.day(), 2);
     return true;
-}
-
-void writeDate(QCborStreamWriter &w, const QDate &d)
-{
-    char16_t buf[10];
-    char16_t *p = buf;
-    if (formatDate(d, p))
-        w.append(QStringView(buf, 10));
-    else
-        w.append(dateToText(d));
-}
-
-void writeDateTime(QCborStreamWriter &w, const QDateTime &dt)
-{
-    char16_t buf[23];
-    char16_t *p = buf;
-    const QTime t = dt.time();
-    if (dt.isValid() && formatDate(dt.date(), p)) {
-        *p++ = u'T';
-        putDigits(p, t.hour(), 2);
-        *p++ = u':';
-        putDigits(p, t.minute(), 2);
-        *p++ = u':';
-        putDigits(p, t.second(), 2);
-        *p++ = u'.';
-        putDigits(p, t.msec(), 3);
-        w.append(QStringView(buf, 23));
-    } else {
-        w.append(dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    }
-}
-
-void writeValue(QCborStreamWriter &w, const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        w.append(nullptr);
-        return;
-    case QMetaType::LongLong:
-        w.append(v.toLongLong());
-        return;
-    case QMetaType::Double:
-        w.append(v.toDouble());
-        return;
-    case QMetaType::QString:
-        w.append(QStringView(*static_cast<const QString *>(v.constData())));
-        return;
-    case QMetaType::QDate:
-        w.append(QCborTag(protocol::kDateTag));
-        writeDate(w, *static_cast<const QDate *>(v.constData()));
-        return;
-    case QMetaType::QDateTime:
-        w.append(QCborKnownTags::DateTimeString);
-        writeDateTime(w, *static_cast<const QDateTime *>(v.constData()));
-        return;
-    case QMetaType::QByteArray:
-        w.append(v.toByteArray());
-        return;
-    default:
-        break;
-    }
-    // Anything else (int, bool, float, ...) in its canonical form, which is one of the above.
-    writeValue(w, normalizeValue(v));
 }
 
 } // namespace
@@ -212,51 +147,64 @@ void putStoredDateTime(QByteArray &out, const char *p)
     out.append(p + 11, 12);
 }
 
-void putVariant(QByteArray &out, const QVariant &raw)
+void putDateText(QByteArray &out, const QDate &d)
 {
-    const QVariant v = normalizeValue(raw);
+    char16_t buf[10];
+    char16_t *p = buf;
+    putText(out, formatDate(d, p) ? QStringView(buf, 10).toString() : dateToText(d));
+}
+
+void putDateTimeText(QByteArray &out, const QDateTime &dt)
+{
+    char16_t buf[23];
+    char16_t *p = buf;
+    const QTime t = dt.time();
+    if (dt.isValid() && formatDate(dt.date(), p)) {
+        *p++ = u'T';
+        putDigits(p, t.hour(), 2);
+        *p++ = u':';
+        putDigits(p, t.minute(), 2);
+        *p++ = u':';
+        putDigits(p, t.second(), 2);
+        *p++ = u'.';
+        putDigits(p, t.msec(), 3);
+        putText(out, QStringView(buf, 23).toString());
+    } else {
+        putText(out, dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    }
+}
+
+void putVariant(QByteArray &out, const QVariant &v)
+{
     switch (v.metaType().id()) {
-    case QMetaType::LongLong: putInt(out, v.toLongLong()); return;
-    case QMetaType::Double: putDouble(out, v.toDouble()); return;
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: out.append(char(0xf6)); return;
+    case QMetaType::LongLong: putInt(out, *static_cast<const qlonglong *>(v.constData())); return;
+    case QMetaType::Double: putDouble(out, *static_cast<const double *>(v.constData())); return;
     case QMetaType::QString: putText(out, *static_cast<const QString *>(v.constData())); return;
     case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
         head(out, 2, quint64(b.size()));
         out.append(b);
         return;
     }
-    case QMetaType::QDate: {
+    case QMetaType::QDate:
         head(out, 6, protocol::kDateTag);
-        char16_t buf[10];
-        char16_t *p = buf;
-        putText(out, formatDate(v.toDate(), p) ? QStringView(buf, 10).toString() : dateToText(v.toDate()));
+        putDateText(out, *static_cast<const QDate *>(v.constData()));
         return;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        out.append(char(0xc0));
-        char16_t buf[23];
-        char16_t *p = buf;
-        const QTime t = dt.time();
-        if (dt.isValid() && formatDate(dt.date(), p)) {
-            *p++ = u'T';
-            putDigits(p, t.hour(), 2);
-            *p++ = u':';
-            putDigits(p, t.minute(), 2);
-            *p++ = u':';
-            putDigits(p, t.second(), 2);
-            *p++ = u'.';
-            putDigits(p, t.msec(), 3);
-            putText(out, QStringView(buf, 23).toString());
-        } else {
-            putText(out, dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-        }
+    case QMetaType::QDateTime:
+        out.append(char(0xc0)); // tag 0, date-time text
+        putDateTimeText(out, *static_cast<const QDateTime *>(v.constData()));
         return;
-    }
     default:
-        out.append(char(0xf6)); // null
-        return;
+        break;
     }
+    // Anything else (int, bool, float, ...) in its canonical form, which is one of the above.
+    const QVariant n = normalizeValue(v);
+    if (n.metaType() == v.metaType())
+        out.append(char(0xf6)); // a value without a wire form travels as null
+    else
+        putVariant(out, n);
 }
 
 } // namespace
@@ -347,31 +295,26 @@ QByteArray ResultStreamWriter::take()
 
 QByteArray encodeResultSet(const ResultSet &rs)
 {
+    // The whole-map form: {"columns": [...], "rows": [[...], ...]}.
     QByteArray out;
     out.reserve(64 + rs.rows.size() * qMax<qsizetype>(rs.columns.size(), 1) * 12);
-    QCborStreamWriter w(&out);
-    w.startMap(2);
-    w.append(QLatin1String("columns"));
-    w.startArray(quint64(rs.columns.size()));
+    head(out, 5, 2);
+    putText(out, QLatin1String("columns"));
+    head(out, 4, quint64(rs.columns.size()));
     for (const Column &c : rs.columns) {
-        w.startMap(2);
-        w.append(QLatin1String("name"));
-        w.append(c.name);
-        w.append(QLatin1String("type"));
-        w.append(valueTypeName(c.type));
-        w.endMap();
+        head(out, 5, 2);
+        putText(out, QLatin1String("name"));
+        putText(out, c.name);
+        putText(out, QLatin1String("type"));
+        putText(out, valueTypeName(c.type));
     }
-    w.endArray();
-    w.append(QLatin1String("rows"));
-    w.startArray(quint64(rs.rows.size()));
+    putText(out, QLatin1String("rows"));
+    head(out, 4, quint64(rs.rows.size()));
     for (const auto &row : rs.rows) {
-        w.startArray(quint64(row.size()));
+        head(out, 4, quint64(row.size()));
         for (const QVariant &v : row)
-            writeValue(w, v);
-        w.endArray();
+            putVariant(out, v);
     }
-    w.endArray();
-    w.endMap();
     return out;
 }
 

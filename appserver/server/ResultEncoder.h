@@ -1,7 +1,7 @@
 #pragma once
-// Writes protocol answers straight into CBOR bytes with QCborStreamWriter, without building
-// a QCborValue tree first: a list of 100k rows costs one pass and one buffer.  The bytes
-// decode to exactly what zvk::protocol::encodeResultSet describes.
+// Writes result sets straight into CBOR bytes, without building a QCborValue tree first: a
+// list of 100k rows costs one pass and one buffer.  The whole-map form is byte for byte what
+// zvk::protocol::encodeResultSet makes; the streamed form is described in docs/protocol.md.
 
 #include "Engine.h"
 #include "Values.h"
