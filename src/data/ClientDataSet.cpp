@@ -395,11 +395,17 @@ void ClientDataSet::load()
     }
     if (id != m_loadId)
         return; // closed meanwhile
+    if (!offered) {
+        // A short list: its rows are the first rows too.
+        m_loading = true;
+        m_shown = int(m_rs.rows.size());
+        emit firstRowsArrived();
+        if (id != m_loadId)
+            return;
+    }
     m_loading = false;
     m_shown = 0;
     m_rs.columns = columns;
-    if (!offered)
-        emit firstRowsArrived();
     present();
 }
 
