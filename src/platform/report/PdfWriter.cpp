@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <zlib.h>
 
 namespace zvk::report {
 
@@ -32,6 +33,12 @@ constexpr double kFramePenUnits = 20;               // 0.2 mm, as on the screen
 // Fast compression: the page contents are large and repetitive; a higher level costs several
 // times the time for a few per cent.
 constexpr int kCompression = 1;
+
+// Nearest whole number (halves away from zero), without a library call.
+inline long long roundToUnit(double v)
+{
+    return static_cast<long long>(v >= 0 ? v + 0.5 : v - 0.5);
+}
 
 // A page's content as it is built: PDF operators in painting units (1/100 mm).  Numbers are
 // written as whole units: a hundredth of a millimetre is below what any device shows.
@@ -72,7 +79,7 @@ public:
         m_s.append(buf, size_t(p - buf));
         return *this;
     }
-    Content &num(double v) { return num(std::llround(v)); }
+    Content &num(double v) { return num(roundToUnit(v)); }
     // A glyph as two bytes of a literal string (the code of an Identity-H font).
     void glyph(quint32 g)
     {
@@ -133,6 +140,56 @@ quint32 tableChecksum(const QByteArray &t)
         sum += u32(padded, i);
     return sum;
 }
+
+// Compresses streams (zlib format, as PDF's flate filter reads it) with one compressor and one
+// output buffer kept for the whole document: setting a compressor up costs more than packing
+// a page.
+class Deflater {
+public:
+    Deflater()
+    {
+        m_ok = deflateInit(&m_z, kCompression) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    void pack(const char *data, qsizetype size)
+    {
+        if (!m_ok) {
+            // No compressor: Qt's one-shot form (zlib data after four bytes of length).
+            m_fallback = qCompress(QByteArray::fromRawData(data, size), kCompression).mid(4);
+            m_size = m_fallback.size();
+            return;
+        }
+        deflateReset(&m_z);
+        const uLong bound = deflateBound(&m_z, uLong(size));
+        if (m_out.size() < bound)
+            m_out.resize(bound);
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_z.avail_in = uInt(size);
+        m_z.next_out = m_out.data();
+        m_z.avail_out = uInt(m_out.size());
+        deflate(&m_z, Z_FINISH);
+        m_size = qsizetype(m_out.size() - m_z.avail_out);
+    }
+    const char *bytes() const
+    {
+        return m_ok ? reinterpret_cast<const char *>(m_out.data()) : m_fallback.constData();
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+    std::vector<Bytef> m_out;
+    QByteArray m_fallback;
+    qsizetype m_size = 0;
+};
 
 // A font embedded in the document: its faces' glyphs as used, and the objects it takes.
 struct PdfFont {
@@ -208,9 +265,11 @@ struct PdfWriter::Private {
     std::condition_variable changed;
     std::deque<Job> queue;
     bool closing = false;
-    bool busy = false;
+    bool workerWaiting = false;
+    bool producerWaiting = false;
     std::thread worker;
     // Owned by the worker until it has stopped:
+    Deflater deflater;
     qint64 pos = 0;
     std::vector<qint64> offsets;  // by object number (0 unused)
     bool failed = false;
@@ -228,9 +287,14 @@ struct PdfWriter::Private {
     void enqueue(Job job)
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return queue.size() < 8 || failed; });
+        if (queue.size() >= 8 && !failed) {
+            producerWaiting = true;
+            changed.wait(lock, [this] { return queue.size() < 8 || failed; });
+            producerWaiting = false;
+        }
         queue.push_back(std::move(job));
-        changed.notify_all();
+        if (workerWaiting)   // wake-ups only when someone waits: they are system calls
+            changed.notify_all();
     }
     bool hasFailed()
     {
@@ -254,12 +318,17 @@ struct PdfWriter::Private {
             Job job;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [this] { return !queue.empty() || closing; });
+                if (queue.empty() && !closing) {
+                    workerWaiting = true;
+                    changed.wait(lock, [this] { return !queue.empty() || closing; });
+                    workerWaiting = false;
+                }
                 if (queue.empty())
                     return;
                 job = std::move(queue.front());
                 queue.pop_front();
-                changed.notify_all();
+                if (producerWaiting)
+                    changed.notify_all();
                 if (failed)
                     continue;
             }
@@ -270,17 +339,16 @@ struct PdfWriter::Private {
             }
             if (!job.content.empty())
                 job.data = QByteArray::fromRawData(job.content.data(), qsizetype(job.content.size()));
-            QByteArray head, packed;
+            QByteArray head;
             const char *body = job.data.constData();
             qsizetype bodySize = job.data.size();
             if (job.number)
                 head = QByteArray::number(job.number) + " 0 obj\n";
             if (job.stream) {
                 if (job.compress) {
-                    // zlib data follows the four bytes of length that Qt puts in front.
-                    packed = qCompress(job.data, kCompression);
-                    body = packed.constData() + 4;
-                    bodySize = packed.size() - 4;
+                    deflater.pack(job.data.constData(), job.data.size());
+                    body = deflater.bytes();
+                    bodySize = deflater.size();
                 }
                 head += "<< /Length " + QByteArray::number(bodySize) + (job.compress ? " /Filter /FlateDecode" : "")
                     + job.extra + " >>\nstream\n";
@@ -368,7 +436,7 @@ struct PdfWriter::Private {
     }
     void moveTo(TextState &ts, double x, double y)
     {
-        const long long nx = std::llround(x), ny = std::llround(y);
+        const long long nx = roundToUnit(x), ny = roundToUnit(y);
         cur->num(nx - ts.x).num(ts.y - ny).op("Td ");   // text space runs upwards
         ts.x = nx;
         ts.y = ny;
@@ -511,8 +579,8 @@ void PdfWriter::Private::paint(const std::vector<const PreparedText *> &texts,
         const QRectF r = geometry::unitsRect(t->rect).translated(offset);
         strokes = true;
         if (t->frame == FrameAll) {
-            const long long x = std::llround(r.x()), y = std::llround(r.y());
-            c.num(x).num(y).num(std::llround(r.right()) - x).num(std::llround(r.bottom()) - y).op("re\n");
+            const long long x = roundToUnit(r.x()), y = roundToUnit(r.y());
+            c.num(x).num(y).num(roundToUnit(r.right()) - x).num(roundToUnit(r.bottom()) - y).op("re\n");
             continue;
         }
         auto line = [&](QPointF a, QPointF b) { c.num(a.x()).num(a.y()).op("m ").num(b.x()).num(b.y()).op("l\n"); };
@@ -581,7 +649,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
         while (i + 1 < n && texts[i + 1].stamp == mark)
             band.push_back(&texts[++i]);
         const QRectF first = geometry::unitsRect(t.rect);
-        const QPointF origin(std::llround(first.x()), std::llround(first.y()));
+        const QPointF origin(roundToUnit(first.x()), roundToUnit(first.y()));
         if (mark & PreparedText::kStampWhole) {
             const quint16 id = mark & PreparedText::kBandId;
             auto it = stamps.find(id);
@@ -598,9 +666,9 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
                 continue;
             bandFrames.push_back(b);
             const QRectF r = geometry::unitsRect(b->rect);
-            const qint32 k[5] = {qint32(std::llround(r.x()) - qint64(origin.x())), qint32(std::llround(r.y()) - qint64(origin.y())),
-                                 qint32(std::llround(r.right()) - std::llround(r.x())),
-                                 qint32(std::llround(r.bottom()) - std::llround(r.y())), qint32(b->frame)};
+            const qint32 k[5] = {qint32(roundToUnit(r.x()) - qint64(origin.x())), qint32(roundToUnit(r.y()) - qint64(origin.y())),
+                                 qint32(roundToUnit(r.right()) - roundToUnit(r.x())),
+                                 qint32(roundToUnit(r.bottom()) - roundToUnit(r.y())), qint32(b->frame)};
             key.append(reinterpret_cast<const char *>(k), sizeof k);
         }
         if (bandFrames.size() < 2) {

@@ -144,6 +144,25 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
                                int *lineCount) const
 {
     const double width = qMax(1.0, widthMm * kUnitsPerMm);
+    {
+        // The common case in one pass: simple text on one line that fits.
+        const Face &f = face(fontIndex);
+        double w = 0;
+        bool simple = true;
+        for (const QChar c : text) {
+            quint32 g;
+            float adv;
+            if (!simpleChar(f, c.unicode(), &g, &adv)) {
+                simple = false;
+                break;
+            }
+            w += adv;
+        }
+        if (simple && (!wrap || w <= width)) {
+            *lineCount = 1;
+            return text;
+        }
+    }
     const bool multi = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!multi && (!wrap || lineWidth(fontIndex, text) <= width)) {
         *lineCount = 1;

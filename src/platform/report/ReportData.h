@@ -17,6 +17,14 @@ public:
     virtual QStringList columnNames() const = 0;
     virtual int rowCount() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+    /// The value in place, when the source holds it (no copy); null otherwise.  Reports read
+    /// every cell of long lists, so sources that can answer this should.
+    virtual const QVariant *peek(int row, int column) const
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        return nullptr;
+    }
     /// Case-insensitive look-up; -1 when absent.
     int columnIndex(const QString &name) const;
 };
@@ -38,6 +46,11 @@ public:
     {
         const QVariantList &r = m_rows.at(row);
         return column >= 0 && column < r.size() ? r.at(column) : QVariant();
+    }
+    const QVariant *peek(int row, int column) const override
+    {
+        const QVariantList &r = m_rows.at(row);
+        return column >= 0 && column < r.size() ? &r.at(column) : nullptr;
     }
 
 private:

@@ -138,6 +138,8 @@ private:
     QList<CGroup> m_groups;
     int m_detailKeyCol = -1, m_masterKeyCol = -1;
     QHash<QString, QList<int>> m_detailIndex;
+    // Texts of the band being printed, kept (with their room) from band to band.
+    QList<PreparedText> m_bandTexts, m_detailHeaderTexts, m_detailTexts;
 
     int m_page = -1;           // index of the current page
     double m_y = 0;
@@ -266,17 +268,27 @@ QString Preparer::fieldText(int set, int col) const
     const int row = m_row.at(set);
     if (!ds.source || row < 0 || row >= ds.source->rowCount())
         return QString();
-    const QVariant v = ds.source->value(row, col);
-    QString text = formatValue(v);
-    if (m_legacy.at(set).value(col) && v.typeId() == QMetaType::QString)
-        text = fnGeoToUnicode(text);
-    return text;
+    QVariant copy;
+    const QVariant *v = ds.source->peek(row, col);
+    if (!v) {
+        copy = ds.source->value(row, col);
+        v = &copy;
+    }
+    if (v->typeId() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(v->constData());
+        return m_legacy.at(set).value(col) ? fnGeoToUnicode(text) : text;
+    }
+    return formatValue(*v);
 }
 
 QString Preparer::evaluate(const QList<Seg> &segs) const
 {
-    if (segs.size() == 1 && segs.front().kind == Seg::Lit)
-        return segs.front().text;
+    if (segs.size() == 1) {
+        if (segs.front().kind == Seg::Lit)
+            return segs.front().text;
+        if (segs.front().kind == Seg::Field)
+            return fieldText(segs.front().set, segs.front().col);
+    }
     QString out;
     for (const Seg &s : segs) {
         switch (s.kind) {
@@ -335,7 +347,7 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
         }
         if (def.stretch && item.stretch)
             height = qMax(height, t.rect.bottom());
-        out.append(t);
+        out.append(std::move(t));
     }
     if (def.stretch) {
         for (qsizetype i = first; i < out.size(); ++i)
@@ -424,7 +436,8 @@ void Preparer::printBand(const CBand &band)
     if (band.empty())
         return;
     ensureBodyPage();
-    QList<PreparedText> texts;
+    QList<PreparedText> &texts = m_bandTexts;
+    texts.clear();   // keeps its room
     const double h = layoutBand(band, texts);
     if (m_y + h > m_bottom + 1e-6 && m_pageHasBody)
         newPage(false, false);
@@ -474,7 +487,9 @@ void Preparer::printDetails(int masterRow)
     for (int i = 0; i < rows.size(); ++i) {
         m_row[m_detail] = rows.at(i);
         m_line = i + 1;
-        QList<PreparedText> header, data;
+        QList<PreparedText> &header = m_detailHeaderTexts, &data = m_detailTexts;
+        header.clear();
+        data.clear();
         const double hh = (i == 0 && !m_detailHeader.empty()) ? layoutBand(m_detailHeader, header) : 0;
         const double hd = m_detailData.empty() ? 0 : layoutBand(m_detailData, data);
         if (m_y + hh + hd > m_bottom + 1e-6 && m_pageHasBody) {
