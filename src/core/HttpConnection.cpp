@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtNetwork/qtnetworkglobal.h>
@@ -359,6 +360,16 @@ HttpConnection::Outcome HttpConnection::attempt(const QUrl &url, const QByteArra
 HttpConnection::Response HttpConnection::send(const QUrl &url, const Headers &headers, const QByteArray *body,
                                               int timeoutMs, const BodySink &onBody)
 {
+    // While a call waits, the event loop runs: a timer or a handler may start another call on
+    // the same client.  That one goes over a connection of its own, closed when it is done;
+    // the waiting call's connection stays untouched.
+    if (m_busy) {
+        HttpConnection nested;
+        return nested.send(url, headers, body, timeoutMs, onBody);
+    }
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
+
     QByteArray request = requestHead(url, headers, body);
     if (body)
         request += *body; // one write: the request leaves in full-sized segments

@@ -46,7 +46,7 @@ public:
     Response send(const QUrl &url, const Headers &headers, const QByteArray *body, int timeoutMs,
                   const BodySink &onBody = {});
 
-    /// Drops the connection (the next call opens a new one).
+    /// Drops the connection (the next call opens a new one).  Not while a call waits.
     void close();
 
     /// The bytes of one request as they go on the wire.  Public for tests.
@@ -60,6 +60,7 @@ private:
 
     std::unique_ptr<QTcpSocket> m_socket;
     QString m_key; ///< scheme://host:port of the open connection
+    bool m_busy = false; ///< a call is waiting for its answer
 };
 
 } // namespace zvk

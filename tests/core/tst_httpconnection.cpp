@@ -25,6 +25,7 @@ public:
     QList<QByteArray> requests; // head and body of each request received
     int connections = 0;
     int piece = 7;
+    int holdUntil = 0; // answers wait until this many requests have come
 
     ScriptedPeer()
     {
@@ -57,9 +58,14 @@ private:
             return;
         requests << buf.left(end + 4 + length);
         buf.remove(0, end + 4 + length);
-        if (answers.isEmpty())
-            return; // never answers
-        const Answer a = answers.takeFirst();
+        m_waiting << s;
+        if (requests.size() < holdUntil)
+            return;
+        while (!m_waiting.isEmpty() && !answers.isEmpty()) // none left: never answers
+            answer(m_waiting.takeFirst(), answers.takeFirst());
+    }
+    void answer(QTcpSocket *s, const Answer &a)
+    {
         for (qsizetype i = 0; i < a.bytes.size(); i += piece) {
             s->write(a.bytes.mid(i, piece));
             s->flush();
@@ -70,6 +76,7 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QTcpSocket *> m_waiting;
 };
 
 } // namespace
@@ -80,6 +87,7 @@ private slots:
     void answers_data();
     void answers();
     void largeBodyWholeAndIdleCloseReplaced();
+    void callStartedWhileWaiting();
     void noAnswerTimesOut();
 };
 
@@ -146,6 +154,29 @@ void TestHttpConnection::largeBodyWholeAndIdleCloseReplaced()
         QVERIFY(req.contains("\r\nContent-Length: 307200\r\n"));
         QVERIFY(req.endsWith("\r\n\r\n" + body));
     }
+}
+
+void TestHttpConnection::callStartedWhileWaiting()
+{
+    // A timer fires while a call waits for its answer and starts a second call on the same
+    // connection object; the peer answers only once both have arrived.
+    ScriptedPeer peer;
+    peer.answers = {{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nwarm", false},
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst", false},
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond", false},
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nthird", false}};
+    HttpConnection c;
+    QCOMPARE(c.send(peer.url(QStringLiteral("/w")), {}, nullptr, 10000).body, QByteArray("warm"));
+    peer.holdUntil = 3;
+    HttpConnection::Response inner;
+    QTimer::singleShot(0, [&] { inner = c.send(peer.url(QStringLiteral("/b")), {}, nullptr, 10000); });
+    const HttpConnection::Response outer = c.send(peer.url(QStringLiteral("/a")), {}, nullptr, 10000);
+    QCOMPARE(outer.body, QByteArray("first"));
+    QCOMPARE(inner.body, QByteArray("second"));
+    QCOMPARE(peer.connections, 2);
+    // The kept connection goes on serving.
+    QCOMPARE(c.send(peer.url(QStringLiteral("/c")), {}, nullptr, 10000).body, QByteArray("third"));
+    QCOMPARE(peer.connections, 2);
 }
 
 void TestHttpConnection::noAnswerTimesOut()
