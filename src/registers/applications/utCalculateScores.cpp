@@ -100,6 +100,7 @@ void TfrCalculateScores::runStep(const QString &stepName)
                            },
                            m_rowsPerCall);
     importer.log = [this](const QString &line) { ui->mmLog->appendPlainText(line); };
+    importer.logRows = [this](const QStringList &lines) { ui->mmLog->appendPlainText(lines.join(u'\n')); };
     importer.progress = [this](int value, int maximum) {
         ui->pbImport->setRange(0, qMax(0, maximum));
         ui->pbImport->setValue(value);

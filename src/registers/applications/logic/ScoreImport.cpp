@@ -157,6 +157,20 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
     for (const QString &line : step.before)
         say(line);
 
+    // The log lines of source rows start .. start + n - 1.
+    auto sayRows = [&](const QDateTime &now, int start, int n) {
+        if (!logRows) {
+            for (int r = 0; log && r < n; ++r)
+                log(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
+            return;
+        }
+        QStringList lines;
+        lines.reserve(n);
+        for (int r = 0; r < n; ++r)
+            lines.append(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
+        logRows(lines);
+    };
+
     int rowCount = 0;
     if (step.needsSource()) {
         if (!source)
@@ -216,9 +230,7 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
                 } catch (const std::exception &e) {
                     rethrowForSourceRow(e, start, *source);
                 }
-                const QDateTime now = clock(); // the rows of one call went in together
-                for (int r = 0; r < n; ++r)
-                    say(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
+                sayRows(clock(), start, n); // the rows of one call went in together
                 if (progress)
                     progress(start + n, rowCount);
             }
@@ -258,9 +270,7 @@ int ScoreImporter::run(const ScoreStep &step, const outside::OutsideTable *sourc
             }
             m_runner(text, values);
             // The rows are in: their log lines, with one clock reading per call.
-            const QDateTime now = clock();
-            for (int r = 0; r < n; ++r)
-                say(rowLogLine(now, start + r + 1, source->rows.at(start + r).value(0)));
+            sayRows(clock(), start, n);
             if (progress)
                 progress(start + n, rowCount);
         }

@@ -74,6 +74,9 @@ public:
 
     /// Log line sink and progress (value, maximum).
     std::function<void(const QString &)> log;
+    /// The row lines of one call together (one line per source row, in order); without it
+    /// they go to `log` one by one.  A memo takes them far faster in one piece.
+    std::function<void(const QStringList &)> logRows;
     std::function<void(int value, int maximum)> progress;
     /// The clock of the log lines (tests fix it).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
