@@ -233,17 +233,15 @@ QVariant plainCell(sqlite3_stmt *st, int c, int type)
     }
 }
 
-// Steps the statement to the end and collects its rows with typed columns.
-zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
+// A statement's result columns (a repeated name renamed NAME_1, NAME_2, ...) with the kind
+// each one's declaration gives.
+QList<zvk::Column> statementColumns(sqlite3_stmt *st, std::vector<ColKind> &kinds)
 {
-    zvk::ResultSet rs;
     const int n = sqlite3_column_count(st);
-    std::vector<ColKind> kinds(static_cast<size_t>(n));
-    DateCells dates;
-    std::vector<bool> anyDate(static_cast<size_t>(n), false);
-    std::vector<int> firstType(size_t(n), SQLITE_NULL);
+    kinds.assign(size_t(n), ColKind::Dynamic);
+    QList<zvk::Column> columns;
+    columns.reserve(n);
     QSet<QString> seen;
-    rs.columns.reserve(n);
     for (int c = 0; c < n; ++c) {
         const QString base = QString::fromUtf8(sqlite3_column_name(st, c));
         QString name = base;
@@ -251,8 +249,34 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
             name = base + u'_' + QString::number(k);
         seen.insert(name.toUpper());
         kinds[size_t(c)] = kindOfDecl(sqlite3_column_decltype(st, c));
-        rs.columns.append(zvk::Column{name, valueTypeOfKind(kinds[size_t(c)])});
+        columns.append(zvk::Column{name, valueTypeOfKind(kinds[size_t(c)])});
     }
+    return columns;
+}
+
+// The type of an expression column from the storage class of its first value (and whether any
+// of its texts read as a date-time).
+zvk::ValueType typeOfStorage(int type, bool date)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return zvk::ValueType::Int;
+    case SQLITE_FLOAT: return zvk::ValueType::Float;
+    case SQLITE_BLOB: return zvk::ValueType::Bytes;
+    case SQLITE_TEXT: return date ? zvk::ValueType::DateTime : zvk::ValueType::Text;
+    default: return zvk::ValueType::Text;
+    }
+}
+
+// Steps the statement to the end and collects its rows with typed columns.
+zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
+{
+    zvk::ResultSet rs;
+    std::vector<ColKind> kinds;
+    rs.columns = statementColumns(st, kinds);
+    const int n = int(kinds.size());
+    DateCells dates;
+    std::vector<bool> anyDate(static_cast<size_t>(n), false);
+    std::vector<int> firstType(size_t(n), SQLITE_NULL);
     while (true) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
@@ -291,19 +315,9 @@ zvk::ResultSet readRows(sqlite3 *db, sqlite3_stmt *st, const SourcePos *pos)
         rs.rows.append(std::move(row));
     }
     // Expression columns: the kind of their first value.
-    for (int c = 0; c < n; ++c) {
-        if (kinds[size_t(c)] != ColKind::Dynamic)
-            continue;
-        zvk::ValueType t = zvk::ValueType::Text;
-        switch (firstType[size_t(c)]) {
-        case SQLITE_INTEGER: t = zvk::ValueType::Int; break;
-        case SQLITE_FLOAT: t = zvk::ValueType::Float; break;
-        case SQLITE_BLOB: t = zvk::ValueType::Bytes; break;
-        case SQLITE_TEXT: t = anyDate[size_t(c)] ? zvk::ValueType::DateTime : zvk::ValueType::Text; break;
-        default: break;
-        }
-        rs.columns[c].type = t;
-    }
+    for (int c = 0; c < n; ++c)
+        if (kinds[size_t(c)] == ColKind::Dynamic)
+            rs.columns[c].type = typeOfStorage(firstType[size_t(c)], anyDate[size_t(c)]);
     return rs;
 }
 
@@ -784,21 +798,11 @@ public:
     void start()
     {
         sqlite3_stmt *st = m_handle->get();
-        const int n = sqlite3_column_count(st);
-        m_kinds.resize(size_t(n));
+        m_columns = statementColumns(st, m_kinds);
+        const int n = int(m_kinds.size());
         m_firstType.assign(size_t(n), SQLITE_NULL);
         m_anyDate.assign(size_t(n), false);
         m_cells.resize(size_t(n));
-        QSet<QString> seen;
-        for (int c = 0; c < n; ++c) {
-            const QString base = QString::fromUtf8(sqlite3_column_name(st, c));
-            QString name = base;
-            for (int k = 1; seen.contains(name.toUpper()); ++k)
-                name = base + u'_' + QString::number(k);
-            seen.insert(name.toUpper());
-            m_kinds[size_t(c)] = kindOfDecl(sqlite3_column_decltype(st, c));
-            m_columns.append(zvk::Column{name, valueTypeOfKind(m_kinds[size_t(c)])});
-        }
         step();
         if (m_rc == SQLITE_ROW) {
             for (int c = 0; c < n; ++c) {
@@ -846,17 +850,6 @@ public:
     }
 
 private:
-    static zvk::ValueType typeOfStorage(int type, bool date)
-    {
-        switch (type) {
-        case SQLITE_INTEGER: return zvk::ValueType::Int;
-        case SQLITE_FLOAT: return zvk::ValueType::Float;
-        case SQLITE_BLOB: return zvk::ValueType::Bytes;
-        case SQLITE_TEXT: return date ? zvk::ValueType::DateTime : zvk::ValueType::Text;
-        default: return zvk::ValueType::Text;
-        }
-    }
-
     void step()
     {
         m_rc = sqlite3_step(m_handle->get());
