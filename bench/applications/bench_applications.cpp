@@ -8,7 +8,7 @@
 //                           raw query stepped on SQLite (goal <= 0.1)
 //   register_full_ratio     the same until every row is loaded and the grid painted / the raw query
 //
-// Options: --rows N (default 100000), --batch N (rows per parameter set, default 5000).
+// Options: --rows N (default 100000), --batch N (rows per parameter set, default the import's own).
 
 #include "ClientDataSet.h"
 #include "Engine.h"
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int rows = option(args, "--rows", 100000);
-    const int batch = option(args, "--batch", 5000);
+    const int batch = option(args, "--batch", kRowsPerSet);
 
     test::TestServer server(true);
     if (!server.isRunning())

@@ -49,7 +49,7 @@ private:
 
     std::unique_ptr<Ui::TfrCalculateScores> ui;
     applications::SourceGate m_gate;
-    int m_rowsPerCall = 5000;
+    int m_rowsPerCall = applications::kRowsPerSet;
 };
 
 } // namespace zvk

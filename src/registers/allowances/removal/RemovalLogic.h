@@ -5,6 +5,7 @@
 // outside table, review statement).
 
 #include "OutsideTable.h"
+#include "ScoreImport.h"
 #include "Values.h"
 
 #include <QDate>
@@ -178,7 +179,7 @@ using ScalarReader = std::function<QVariant(const QString &text, const ParamList
 /// of rows imported.
 class ControlImporter {
 public:
-    static constexpr int kRowsPerSet = 5000;
+    static constexpr int kRowsPerSet = applications::kRowsPerSet;
     ControlImporter(Runner run, SetRunner runSet, ScalarReader scalar, int rowsPerSet = kRowsPerSet);
     std::function<void(int value, int maximum)> progress;
     int run(const outside::OutsideTable &t);

@@ -62,6 +62,10 @@ using SetRunner = std::function<void(const QString &text, const ParamSet &rows)>
 /// Parameters sent in one call at most (SQL Server accepts 2100).
 constexpr int kMaxParamsPerCall = 2000;
 
+/// Source rows per parameter set of an import: each set is one call and one transaction (a
+/// commit, with its flush to disk, per set), and its rows' log lines follow it.
+constexpr int kRowsPerSet = 10000;
+
 /// Runs steps against a statement runner.
 class ScoreImporter {
 public:
@@ -70,7 +74,7 @@ public:
     explicit ScoreImporter(StatementRunner runner, int rowsPerCall = 200);
     /// Rows go as parameter sets of rowsPerCall rows (the insert prepared once on the server,
     /// each set one transaction); the other statements through `runner`.
-    ScoreImporter(StatementRunner runner, SetRunner setRunner, int rowsPerCall = 5000);
+    ScoreImporter(StatementRunner runner, SetRunner setRunner, int rowsPerCall = kRowsPerSet);
 
     /// Log line sink and progress (value, maximum).
     std::function<void(const QString &)> log;
