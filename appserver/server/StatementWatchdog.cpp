@@ -25,7 +25,10 @@ void StatementWatchdog::loop()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
-        auto next = Clock::time_point::max();
+        // With nothing to watch, wake again one timeout from now: a call registered meanwhile
+        // has a later deadline, so registering never needs to wake this thread (every call
+        // would otherwise cost two thread switches).
+        auto next = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
         for (auto &[id, w] : m_watched) {
             if (w.fired)
                 continue;
@@ -36,10 +39,8 @@ void StatementWatchdog::loop()
                 next = w.deadline;
             }
         }
-        if (next == Clock::time_point::max())
-            m_cond.wait(lock);
-        else
-            m_cond.wait_until(lock, next);
+        m_sleepUntil = next;
+        m_cond.wait_until(lock, next);
     }
 }
 
@@ -47,12 +48,16 @@ StatementWatchdog::Guard::Guard(StatementWatchdog &dog, Connection &conn) : m_do
 {
     if (m_dog.m_timeoutMs <= 0)
         return;
+    bool earlier = false;
     {
         std::lock_guard lock(m_dog.m_mutex);
         m_id = m_dog.m_nextId++;
-        m_dog.m_watched[m_id] = Watched{Clock::now() + std::chrono::milliseconds(m_dog.m_timeoutMs), &conn, false};
+        const auto deadline = Clock::now() + std::chrono::milliseconds(m_dog.m_timeoutMs);
+        m_dog.m_watched[m_id] = Watched{deadline, &conn, false};
+        earlier = deadline < m_dog.m_sleepUntil;
     }
-    m_dog.m_cond.notify_all();
+    if (earlier)
+        m_dog.m_cond.notify_all();
 }
 
 StatementWatchdog::Guard::~Guard()

@@ -53,6 +53,7 @@ private:
     std::condition_variable m_cond;
     std::map<quint64, Watched> m_watched;
     quint64 m_nextId = 1;
+    Clock::time_point m_sleepUntil = Clock::time_point::min(); // when the thread wakes next
     bool m_stop = false;
     std::thread m_thread;
 };
