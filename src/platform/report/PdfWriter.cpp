@@ -251,15 +251,14 @@ struct PdfWriter::Private {
     QHash<QByteArray, Stamp> frameForms;
     QByteArray forms;                 // every form written, for the resources
 
-    // Objects are compressed and written by a second thread, in the order given, while the
-    // next page is laid out.  The queue is short, so few pages wait in memory.
+    // Pages are drawn, compressed and written by a second thread while the next page is laid
+    // out.  The thread measures with a font table of its own (made from the same font
+    // definitions, so it finds the same glyphs), as font tables are not shared between
+    // threads.  The queue is short, so few pages wait in memory.
     struct Job {
-        int number = 0;           // 0: raw bytes
-        QByteArray data;
-        std::string content;      // a page's content (in place of data)
-        QByteArray extra;         // more entries of a stream's dictionary
-        bool stream = false;
-        bool compress = false;
+        PreparedPage page;                // shares the texts with the caller's copy
+        std::vector<ReportFont> newFonts; // fonts of the caller's table not sent before
+        bool newTable = false;            // pages of another report from here on
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -268,16 +267,22 @@ struct PdfWriter::Private {
     bool workerWaiting = false;
     bool producerWaiting = false;
     std::thread worker;
+    const FontTable *source = nullptr;    // the caller's table (compared, never used here)
+    int sentFonts = 0;
+    int pagesGiven = 0;
     // Owned by the worker until it has stopped:
+    std::unique_ptr<FontTable> ownTable;
     Deflater deflater;
     qint64 pos = 0;
     std::vector<qint64> offsets;  // by object number (0 unused)
     bool failed = false;
     QString error;
 
-    Private()
+    Private(QIODevice *device) : out(device)
     {
         offsets.push_back(0);
+        objectCount = 4;   // catalog, page tree, shared resources, document information
+        put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
         worker = std::thread([this] { work(); });
     }
     ~Private() { stop(); }
@@ -323,8 +328,11 @@ struct PdfWriter::Private {
                     changed.wait(lock, [this] { return !queue.empty() || closing; });
                     workerWaiting = false;
                 }
-                if (queue.empty())
+                if (queue.empty()) {
+                    lock.unlock();
+                    closeFonts();
                     return;
+                }
                 job = std::move(queue.front());
                 queue.pop_front();
                 if (producerWaiting)
@@ -332,61 +340,90 @@ struct PdfWriter::Private {
                 if (failed)
                     continue;
             }
-            if (job.number) {
-                if (size_t(job.number) >= offsets.size())
-                    offsets.resize(size_t(job.number) + 1, -1);
-                offsets[size_t(job.number)] = pos;
+            if (job.newTable || !ownTable) {
+                ownTable = std::make_unique<FontTable>();
+                table = ownTable.get();
+                fontOfIndex.clear();
+                stamps.clear();   // numbered per report
+                frameForms.clear();
             }
-            if (!job.content.empty())
-                job.data = QByteArray::fromRawData(job.content.data(), qsizetype(job.content.size()));
-            QByteArray head;
-            const char *body = job.data.constData();
-            qsizetype bodySize = job.data.size();
-            if (job.number)
-                head = QByteArray::number(job.number) + " 0 obj\n";
-            if (job.stream) {
-                if (job.compress) {
-                    deflater.pack(job.data.constData(), job.data.size());
-                    body = deflater.bytes();
-                    bodySize = deflater.size();
-                }
-                head += "<< /Length " + QByteArray::number(bodySize) + (job.compress ? " /Filter /FlateDecode" : "")
-                    + job.extra + " >>\nstream\n";
-            }
-            const QByteArray tail = job.stream ? QByteArray("\nendstream\nendobj\n")
-                                               : job.number ? QByteArray("\nendobj\n") : QByteArray();
-            if (!put(head.constData(), head.size()) || !put(body, bodySize) || !put(tail.constData(), tail.size()))
-                continue;
+            for (const ReportFont &f : job.newFonts)
+                ownTable->indexOf(f);
+            writePageObjects(job.page);
         }
     }
 
-    // Writes bytes from the worker; false (with the reason kept) on a failure.
+    // Writes bytes; false (with the reason kept) on a failure.
     bool put(const char *data, qsizetype size)
     {
         if (size == 0)
             return true;
         if (out->write(data, size) != size) {
             std::lock_guard lock(mutex);
-            failed = true;
-            error = out->errorString();
-            if (error.isEmpty())
-                error = QStringLiteral("The PDF document could not be written.");
+            if (!failed) {
+                failed = true;
+                error = out->errorString();
+                if (error.isEmpty())
+                    error = QStringLiteral("The PDF document could not be written.");
+            }
             changed.notify_all();
             return false;
         }
         pos += size;
         return true;
     }
+    bool put(const QByteArray &bytes) { return put(bytes.constData(), bytes.size()); }
+    bool put(const char *text) { return put(text, qsizetype(std::strlen(text))); }
 
-    void raw(const QByteArray &bytes) { enqueue({0, bytes, {}, {}, false, false}); }
-    void object(int number, const QByteArray &body) { enqueue({number, body, {}, {}, false, false}); }
-    void stream(int number, QByteArray data, const QByteArray &extra = QByteArray())
+    void object(int number, const QByteArray &body)
     {
-        enqueue({number, std::move(data), {}, extra, true, true});
+        if (size_t(number) >= offsets.size())
+            offsets.resize(size_t(number) + 1, -1);
+        offsets[size_t(number)] = pos;
+        put(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
     }
-    void stream(int number, std::string content, const QByteArray &extra = QByteArray())
+    // A compressed stream object; `extra` adds entries to its dictionary.
+    void stream(int number, const char *data, qsizetype size, const QByteArray &extra = QByteArray())
     {
-        enqueue({number, {}, std::move(content), extra, true, true});
+        if (size_t(number) >= offsets.size())
+            offsets.resize(size_t(number) + 1, -1);
+        offsets[size_t(number)] = pos;
+        deflater.pack(data, size);
+        put(QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(deflater.size())
+            + " /Filter /FlateDecode" + extra + " >>\nstream\n");
+        put(deflater.bytes(), deflater.size());
+        put("\nendstream\nendobj\n");
+    }
+    void stream(int number, const QByteArray &data, const QByteArray &extra = QByteArray())
+    {
+        stream(number, data.constData(), data.size(), extra);
+    }
+    void stream(int number, const std::string &data, const QByteArray &extra = QByteArray())
+    {
+        stream(number, data.data(), qsizetype(data.size()), extra);
+    }
+    void writePageObjects(const PreparedPage &page);
+
+    // The last act of the worker: fonts are written (when the document is finished) and let go
+    // here, as Qt keeps a thread's font files with that thread.
+    bool finishing = false;       // set before the worker is stopped by finish()
+    QByteArray fontDict;
+    void closeFonts()
+    {
+        if (finishing && !hasFailed()) {
+            for (const auto &f : fonts) {
+                if (!f->trueType)
+                    continue;
+                writeFont(*f);
+                fontDict += '/' + f->resource + ' ' + QByteArray::number(f->type0) + " 0 R ";
+            }
+        }
+        for (const auto &f : fonts)
+            f->raw = QRawFont();
+        fontByFace.clear();
+        fontOfIndex.clear();
+        table = nullptr;
+        ownTable.reset();
     }
 
     PdfFont *fontFor(const QRawFont &raw)
@@ -609,7 +646,7 @@ QByteArray PdfWriter::Private::form(const std::vector<const PreparedText *> &tex
     cur = &stampContent;
     paint(texts, frames, -origin);
     cur = &content;
-    stream(object, stampContent.take(),
+    stream(object, stampContent.bytes(),
            " /Type /XObject /Subtype /Form /BBox [" + QByteArray::number(qFloor(box.left())) + ' '
                + QByteArray::number(qFloor(box.top())) + ' ' + QByteArray::number(qCeil(box.right())) + ' '
                + QByteArray::number(qCeil(box.bottom())) + "] /Resources 3 0 R");
@@ -878,20 +915,16 @@ void PdfWriter::Private::writeFont(PdfFont &f)
     stream(f.toUnicode, cmap);
 }
 
-PdfWriter::PdfWriter(QIODevice *out, const PdfSettings &settings) : d(std::make_unique<Private>())
+PdfWriter::PdfWriter(QIODevice *out, const PdfSettings &settings) : d(std::make_unique<Private>(out))
 {
-    d->out = out;
     d->settings = settings;
-    for (int i = 0; i < 4; ++i)
-        d->reserve();   // catalog, page tree, shared resources, document information
-    d->raw("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
 }
 
 PdfWriter::~PdfWriter() = default;
 
 int PdfWriter::pageCount() const
 {
-    return int(d->pageObjects.size());
+    return d->pagesGiven;
 }
 
 QString PdfWriter::errorString() const
@@ -904,52 +937,57 @@ bool PdfWriter::addPage(const PreparedPage &page, const FontTable &fonts)
 {
     if (d->hasFailed())
         return false;
-    if (d->table != &fonts) {
-        d->table = &fonts;
-        d->fontOfIndex.clear();
-        d->stamps.clear();   // numbered per report
-        d->frameForms.clear();
+    Private::Job job;
+    if (d->source != &fonts) {
+        d->source = &fonts;
+        d->sentFonts = 0;
+        job.newTable = true;
     }
+    for (; d->sentFonts < fonts.count(); ++d->sentFonts)
+        job.newFonts.push_back(fonts.definition(d->sentFonts));
+    job.page = page;
+    d->enqueue(std::move(job));
+    ++d->pagesGiven;
+    return !d->hasFailed();
+}
+
+// One page's content stream and page object (on the worker).
+void PdfWriter::Private::writePageObjects(const PreparedPage &page)
+{
     const QSizeF size = page.layout.fullRect(QPageLayout::Millimeter).size();
     const double widthPt = size.width() * 72.0 / 25.4;
     const double heightPt = size.height() * 72.0 / 25.4;
-
-    d->writePage(page, heightPt);
-    const int contents = d->reserve();
-    d->stream(contents, d->content.take());
-    const int pageObject = d->reserve();
-    d->object(pageObject, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed(widthPt, 2) + ' ' + fixed(heightPt, 2)
-                              + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
-    d->pageObjects.push_back(pageObject);
-    return !d->hasFailed();
+    writePage(page, heightPt);
+    const int contents = reserve();
+    stream(contents, content.bytes());
+    const int pageObject = reserve();
+    object(pageObject, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed(widthPt, 2) + ' ' + fixed(heightPt, 2)
+                           + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
+    pageObjects.push_back(pageObject);
 }
 
 bool PdfWriter::finish()
 {
-    if (d->hasFailed()) {
-        d->stop();
-        return false;
-    }
-    if (d->pageObjects.empty()) {
+    if (d->pagesGiven == 0) {
         // A document needs one page: a blank A4 one.
         PreparedPage blank;
         blank.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-        FontTable none;
+        const FontTable none;
         addPage(blank, none);
-        d->table = nullptr;
     }
-    QByteArray fontDict;
-    for (const auto &f : d->fonts) {
-        if (!f->trueType)
-            continue;
-        d->writeFont(*f);
-        fontDict += '/' + f->resource + ' ' + QByteArray::number(f->type0) + " 0 R ";
+    // Every page and font is out once the worker has stopped; the rest is written here.
+    {
+        std::lock_guard lock(d->mutex);
+        d->finishing = true;
     }
-    d->object(Private::kResources, "<< /ProcSet [/PDF /Text] /Font << " + fontDict + ">> /XObject << " + d->forms + ">> >>");
+    d->stop();
+    if (d->failed)
+        return false;
+    d->object(Private::kResources, "<< /ProcSet [/PDF /Text] /Font << " + d->fontDict + ">> /XObject << " + d->forms + ">> >>");
     QByteArray kids;
     for (int p : d->pageObjects)
         kids += QByteArray::number(p) + " 0 R ";
-    d->object(Private::kPages, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount()) + " >>");
+    d->object(Private::kPages, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(d->pageObjects.size())) + " >>");
     d->object(Private::kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
     const PdfSettings &s = d->settings;
     QByteArray info = "<<";
@@ -961,10 +999,6 @@ bool PdfWriter::finish()
     info += " /CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z) >>";
     d->object(Private::kInfo, info);
 
-    // Every object is out: the cross-reference table is written here, after the worker.
-    d->stop();
-    if (d->failed)
-        return false;
     const qint64 xref = d->pos;
     d->offsets.resize(size_t(d->objectCount) + 1, -1);
     QByteArray table = "xref\n0 " + QByteArray::number(d->objectCount + 1) + "\n0000000000 65535 f \n";
@@ -972,12 +1006,8 @@ bool PdfWriter::finish()
         table += QByteArray::number(qMax<qint64>(0, d->offsets[i])).rightJustified(10, '0') + " 00000 n \n";
     table += "trailer\n<< /Size " + QByteArray::number(d->objectCount + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
-    if (d->out->write(table) != table.size()) {
-        d->failed = true;
-        d->error = d->out->errorString();
-        return false;
-    }
-    return true;
+    d->put(table);
+    return !d->failed;
 }
 
 } // namespace zvk::report

@@ -47,6 +47,8 @@ public:
     const QFont &font(int index) const { return m_fonts[size_t(index)]; }
     const QFontMetricsF &metrics(int index) const { return *m_metrics[size_t(index)]; }
     int count() const { return int(m_fonts.size()); }
+    /// The definition a font was made from.
+    const ReportFont &definition(int index) const { return m_defs[size_t(index)]; }
     /// The font's own face (the one that draws simple text).
     const QRawFont &rawFont(int index) const;
 
