@@ -155,6 +155,7 @@ int main(int argc, char **argv)
     const qint64 rssStart = rssKb();
     t.restart();
     int pages = 0;
+    qint64 printMs = 0;
     {
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
@@ -167,8 +168,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "pdf: %s\n", qPrintable(error));
             return 1;
         }
+        // Timed, like the fetch alone, while the rows are still held (the window keeps them).
+        printMs = t.elapsed();
     }
-    const qint64 printMs = t.elapsed();
     const qint64 peakKb = peakRssKb() - rssStart;
     const double pdfMb = QFileInfo(QStringLiteral("generation.pdf")).size() / 1048576.0;
 

@@ -23,6 +23,9 @@
 #include <string>
 #include <thread>
 #include <zlib.h>
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
 
 namespace zvk::report {
 
@@ -56,6 +59,11 @@ public:
         return out;
     }
     Content &op(const char *text)
+    {
+        m_s.append(text);
+        return *this;
+    }
+    Content &op(const std::string &text)
     {
         m_s.append(text);
         return *this;
@@ -239,6 +247,9 @@ struct PdfWriter::Private {
     Content content;              // of the page being written
     Content stampContent;         // of a repeated band being drawn once
     Content *cur = &content;      // where the drawing goes
+    Content usesContent;          // the page's uses of forms
+    std::vector<const PreparedText *> m_plain, m_plainFrames, m_band, m_bandFrames;
+    QByteArray m_key;
     QList<quint32> glyphs;
     // Bands that print the same each time, each drawn once as a form and repeated.
     struct Stamp {
@@ -319,6 +330,9 @@ struct PdfWriter::Private {
 
     void work()
     {
+#ifdef Q_OS_LINUX
+        pthread_setname_np(pthread_self(), "zvk-pdf-writer");
+#endif
         for (;;) {
             Job job;
             {
@@ -661,14 +675,17 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
     c.clear();
     // Painting units with the origin at the paper's top-left corner, y downwards.
     c.op("q ").op(fixed(kPointsPerUnit, 7)).op(" 0 0 ").op(fixed(-kPointsPerUnit, 7)).op(" 0 ").op(fixed(heightPt, 3)).op(" cm\n");
-    std::vector<const PreparedText *> plain, plainFrames, band, bandFrames;
+    // Lists and buffers kept from page to page (with their room).
+    std::vector<const PreparedText *> &plain = m_plain, &plainFrames = m_plainFrames, &band = m_band,
+                                      &bandFrames = m_bandFrames;
+    plain.clear();
+    plainFrames.clear();
     const std::vector<const PreparedText *> none;
-    plain.reserve(size_t(page.texts.size()));
-    plainFrames.reserve(size_t(page.texts.size()));
-    QByteArray uses, key;
+    Content &uses = usesContent;
+    uses.clear();
+    QByteArray &key = m_key;
     auto use = [&uses](const QPointF &origin, const QByteArray &name) {
-        uses += "q 1 0 0 1 " + QByteArray::number(qint64(origin.x())) + ' ' + QByteArray::number(qint64(origin.y()))
-            + " cm /" + name + " Do Q\n";
+        uses.op("q 1 0 0 1 ").num(qint64(origin.x())).num(qint64(origin.y())).op("cm /").op(name).op(" Do Q\n");
     };
     const PreparedText *texts = page.texts.constData();
     const qsizetype n = page.texts.size();
@@ -697,7 +714,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
         }
         plain.insert(plain.end(), band.begin(), band.end());
         bandFrames.clear();
-        key.clear();
+        key.truncate(0);
         for (const PreparedText *b : band) {
             if (!b->frame)
                 continue;
@@ -706,7 +723,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
             const qint32 k[5] = {qint32(roundToUnit(r.x()) - qint64(origin.x())), qint32(roundToUnit(r.y()) - qint64(origin.y())),
                                  qint32(roundToUnit(r.right()) - roundToUnit(r.x())),
                                  qint32(roundToUnit(r.bottom()) - roundToUnit(r.y())), qint32(b->frame)};
-            key.append(reinterpret_cast<const char *>(k), sizeof k);
+            key.append(reinterpret_cast<const char *>(k), sizeof k);   // room kept by truncate()
         }
         if (bandFrames.size() < 2) {
             plainFrames.insert(plainFrames.end(), bandFrames.begin(), bandFrames.end());
@@ -725,7 +742,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
         use(origin, it->name);
     }
     paint(plain, plainFrames, QPointF());
-    c.op(uses);
+    c.op(uses.bytes());
     c.op("Q\n");
 }
 

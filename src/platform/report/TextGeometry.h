@@ -23,7 +23,11 @@ template <class F>
 void forEachLine(const PreparedText &t, const QRectF &r, const FontTable::VMetrics &m, F &&f)
 {
     const double padY = kPadY * kUnitsPerMm;
-    const int nLines = int(t.text.count(QLatin1Char('\n'))) + 1;
+    const QStringView text(t.text);
+    // Most texts are one line: a fast search decides, counting only past the first break.
+    int nLines = 1;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0 && at < text.size(); ++at)
+        nLines += text[at] == QLatin1Char('\n');
     const double textHeight = m.height + m.lineSpacing * (nLines - 1);
     double y = r.top() + padY;
     if (t.align & Qt::AlignVCenter)
@@ -31,7 +35,6 @@ void forEachLine(const PreparedText &t, const QRectF &r, const FontTable::VMetri
     else if (t.align & Qt::AlignBottom)
         y = r.bottom() - padY - textHeight;
     y += m.ascent;
-    const QStringView text(t.text);
     qsizetype start = 0;
     for (int i = 0; i < nLines; ++i) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
