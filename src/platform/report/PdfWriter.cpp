@@ -50,14 +50,6 @@ public:
     Content() { m_s.reserve(1 << 16); }
     void clear() { m_s.clear(); }
     const std::string &bytes() const { return m_s; }
-    /// Hands the bytes over, leaving the buffer empty and ready for the next page.
-    std::string take()
-    {
-        std::string out;
-        out.swap(m_s);
-        m_s.reserve(out.capacity());
-        return out;
-    }
     Content &op(const char *text)
     {
         m_s.append(text);

@@ -6,6 +6,10 @@
 // Text is written as glyphs of the report's fonts (embedded TrueType subsets) with a map
 // back to Unicode, so that viewers and text extraction read the Georgian text as typed.
 // Glyphs and positions come from the report's FontTable, as on the screen.
+//
+// Pages are drawn, compressed and written on a thread of the writer while the caller lays out
+// the next one: the device is written from that thread until finish() returns (or the writer
+// is destroyed), and must not be used by anybody else meanwhile.
 
 #include "PreparedReport.h"
 
