@@ -179,12 +179,11 @@ public:
     }
 
 private:
-    // Waits for the writers' turn; a call that must wait lets another call use its processor
-    // slot meanwhile (writers run one at a time anyway).
+    // Takes the writers' turn.  A writing call steps aside at the gate first: writers run one
+    // at a time anyway, and most of a write's time is waiting (for the writer before it, and
+    // for its commit to reach the disk), so the processors serve the reads meanwhile.
     static void takeTurn(std::unique_lock<std::mutex> &turn)
     {
-        if (turn.try_lock())
-            return;
         CallGate::stepAside();
         turn.lock();
     }
