@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace zvk::report {
 
@@ -137,7 +138,19 @@ private:
     CBand m_detailHeader, m_detailData, m_detailFooter;
     QList<CGroup> m_groups;
     int m_detailKeyCol = -1, m_masterKeyCol = -1;
-    QHash<QString, QList<int>> m_detailIndex;
+    // Detail rows by their link value: the rows of one value lie together (in row order) in
+    // m_detailRows.  Links are usually whole numbers (record ids), looked up as numbers; any
+    // other link is looked up by its text, as it prints.
+    struct RowSpan {
+        int first = 0;
+        int count = 0;
+    };
+    bool m_numericLinks = false;
+    QHash<qint64, RowSpan> m_detailByNumber;
+    QHash<QString, RowSpan> m_detailByText;
+    std::vector<int> m_detailRows;
+    void indexDetails(const RowSource &ds);
+    RowSpan detailRowsOf(const QVariant &masterKey) const;
     // Texts of the band being printed, kept (with their room) from band to band.
     QList<PreparedText> m_bandTexts, m_detailHeaderTexts, m_detailTexts;
 
@@ -478,14 +491,19 @@ void Preparer::printDetails(int masterRow)
 {
     if (m_detail < 0)
         return;
-    const QString key = formatValue(m_sets.at(m_master).source->value(masterRow, m_masterKeyCol));
-    const auto it = m_detailIndex.constFind(key);
-    if (it == m_detailIndex.cend())
+    const RowSource *ms = m_sets.at(m_master).source;
+    QVariant copy;
+    const QVariant *key = ms->peek(masterRow, m_masterKeyCol);
+    if (!key) {
+        copy = ms->value(masterRow, m_masterKeyCol);
+        key = &copy;
+    }
+    const RowSpan span = detailRowsOf(*key);
+    if (span.count == 0)
         return;
-    const QList<int> &rows = it.value();
     const qint64 savedLine = m_line;
-    for (int i = 0; i < rows.size(); ++i) {
-        m_row[m_detail] = rows.at(i);
+    for (int i = 0; i < span.count; ++i) {
+        m_row[m_detail] = m_detailRows[size_t(span.first + i)];
         m_line = i + 1;
         QList<PreparedText> &header = m_detailHeaderTexts, &data = m_detailTexts;
         header.clear();
@@ -633,11 +651,92 @@ void Preparer::compile()
         if (m_masterKeyCol < 0 || m_detailKeyCol < 0)
             throw ReportError(QStringLiteral("Report %1: detail link %2 = %3 not found.")
                                   .arg(m_def.name, d.masterField, d.detailField));
-        const int n = ds->rowCount();
-        m_detailIndex.reserve(n);
-        for (int r = 0; r < n; ++r)
-            m_detailIndex[formatValue(ds->value(r, m_detailKeyCol))].append(r);
+        indexDetails(*ds);
     }
+}
+
+namespace {
+// Whole-number values, which print as their decimal digits.
+bool wholeNumber(const QVariant &v, qint64 *n)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        if (v.isNull())
+            return false;
+        *n = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void Preparer::indexDetails(const RowSource &ds)
+{
+    const int n = ds.rowCount();
+    auto keyAt = [&](int r, QVariant &copy) -> const QVariant & {
+        if (const QVariant *v = ds.peek(r, m_detailKeyCol))
+            return *v;
+        copy = ds.value(r, m_detailKeyCol);
+        return copy;
+    };
+    // Numbers when every link value is one.
+    std::vector<qint64> numbers(static_cast<size_t>(n));
+    m_numericLinks = true;
+    QVariant copy;
+    for (int r = 0; r < n && m_numericLinks; ++r)
+        m_numericLinks = wholeNumber(keyAt(r, copy), &numbers[size_t(r)]);
+    m_detailRows.assign(size_t(n), 0);
+    // Counts, then each value's place, then the rows in order.
+    auto fill = [&](auto &index, auto keyOf) {
+        index.reserve(n);
+        for (int r = 0; r < n; ++r)
+            ++index[keyOf(r)].count;
+        int first = 0;
+        for (auto it = index.begin(); it != index.end(); ++it) {
+            it->first = first;
+            first += it->count;
+            it->count = 0;
+        }
+        for (int r = 0; r < n; ++r) {
+            RowSpan &s = index[keyOf(r)];
+            m_detailRows[size_t(s.first + s.count++)] = r;
+        }
+    };
+    if (m_numericLinks) {
+        fill(m_detailByNumber, [&](int r) { return numbers[size_t(r)]; });
+    } else {
+        std::vector<qint64>().swap(numbers);
+        QList<QString> texts;
+        texts.reserve(n);
+        for (int r = 0; r < n; ++r)
+            texts.append(formatValue(keyAt(r, copy)));
+        fill(m_detailByText, [&](int r) { return texts.at(r); });
+    }
+}
+
+Preparer::RowSpan Preparer::detailRowsOf(const QVariant &masterKey) const
+{
+    qint64 number = 0;
+    if (m_numericLinks) {
+        if (!wholeNumber(masterKey, &number)) {
+            // A link printed otherwise (text, a whole double) matches the number it prints as.
+            const QString text = formatValue(masterKey);
+            bool ok = false;
+            number = text.toLongLong(&ok);
+            if (!ok || QString::number(number) != text)
+                return {};
+        }
+        return m_detailByNumber.value(number);
+    }
+    return m_detailByText.value(formatValue(masterKey));
 }
 
 std::shared_ptr<PreparedReport> Preparer::run()
