@@ -20,6 +20,22 @@ constexpr std::array<char16_t, 128> makeLatinKeyedTable()
     return t;
 }
 constexpr auto kLatinKeyed = makeLatinKeyedTable();
+
+// dd/MM/yyyy, written digit by digit: reports print a date in most rows, and going through
+// the locale's formatter cost more than the rest of the cell.  Years outside 1..9999 take the
+// formatter's way.
+QString dayMonthYear(const QDate &date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return date.toString(QStringLiteral("dd/MM/yyyy"));
+    const char16_t digits[10] = {char16_t(u'0' + d / 10), char16_t(u'0' + d % 10), u'/',
+                                 char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'/',
+                                 char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10),
+                                 char16_t(u'0' + y / 10 % 10), char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar *>(digits), 10);
+}
 } // namespace
 
 QString latinKeyedToUnicode(const QString &text)
@@ -48,12 +64,14 @@ QString formatValue(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return date.isValid() ? dayMonthYear(date) : QString();
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+            return dt.date().isValid() ? dayMonthYear(dt.date()) : QString();
         return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
     case QMetaType::Double:
