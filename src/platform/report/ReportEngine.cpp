@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -302,12 +303,26 @@ QString Preparer::evaluate(const QList<Seg> &segs) const
         if (segs.front().kind == Seg::Field)
             return fieldText(segs.front().set, segs.front().col);
     }
+    // Field texts first, so that the whole text is allocated once.
+    QVarLengthArray<QString, 8> fields;
+    qsizetype size = 0;
+    for (const Seg &s : segs) {
+        if (s.kind == Seg::Field) {
+            fields.append(fieldText(s.set, s.col));
+            size += fields.back().size();
+        } else {
+            size += s.kind == Seg::Lit || s.kind == Seg::Var ? s.text.size()
+                    : s.kind == Seg::Count || s.kind == Seg::Line ? 20 : 1;
+        }
+    }
     QString out;
+    out.reserve(size);
+    qsizetype field = 0;
     for (const Seg &s : segs) {
         switch (s.kind) {
         case Seg::Lit:
         case Seg::Var: out += s.text; break;
-        case Seg::Field: out += fieldText(s.set, s.col); break;
+        case Seg::Field: out += fields[field++]; break;
         case Seg::Count: out += QString::number(m_count); break;
         case Seg::Line: out += QString::number(m_line); break;
         case Seg::Page: out += QChar(kMarkPage); break;
