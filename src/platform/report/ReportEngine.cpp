@@ -779,8 +779,11 @@ std::shared_ptr<PreparedReport> Preparer::run()
         const int row = order.at(i);
         const RowSource *src = m_sets.at(m_master).source;
         QStringList keys;
-        for (const CGroup &g : m_groups)
-            keys.append(formatValue(src->value(row, g.col)));
+        keys.reserve(levels);
+        for (const CGroup &g : m_groups) {
+            const QVariant *v = src->peek(row, g.col);
+            keys.append(formatValue(v ? *v : src->value(row, g.col)));
+        }
         int brk = levels;
         if (i == 0) {
             brk = 0;
