@@ -140,25 +140,28 @@ bool FontTable::simpleGlyphs(int fontIndex, QStringView line, QList<quint32> &gl
     return true;
 }
 
+bool FontTable::simpleWidth(const Face &f, QStringView text, double *width) const
+{
+    double w = 0;
+    for (const QChar c : text) {
+        quint32 g;
+        float adv;
+        if (!simpleChar(f, c.unicode(), &g, &adv))
+            return false;
+        w += adv;
+    }
+    *width = w;
+    return true;
+}
+
 QString FontTable::layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap,
                                int *lineCount) const
 {
     const double width = qMax(1.0, widthMm * kUnitsPerMm);
     {
         // The common case in one pass: simple text on one line that fits.
-        const Face &f = face(fontIndex);
         double w = 0;
-        bool simple = true;
-        for (const QChar c : text) {
-            quint32 g;
-            float adv;
-            if (!simpleChar(f, c.unicode(), &g, &adv)) {
-                simple = false;
-                break;
-            }
-            w += adv;
-        }
-        if (simple && (!wrap || w <= width)) {
+        if (simpleWidth(face(fontIndex), text, &w) && (!wrap || w <= width)) {
             *lineCount = 1;
             return text;
         }
@@ -199,19 +202,8 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
 
 double FontTable::lineWidth(int fontIndex, QStringView line) const
 {
-    const Face &f = face(fontIndex);
     double w = 0;
-    bool simple = true;
-    for (const QChar c : line) {
-        quint32 g;
-        float adv;
-        if (!simpleChar(f, c.unicode(), &g, &adv)) {
-            simple = false;
-            break;
-        }
-        w += adv;
-    }
-    if (simple)
+    if (simpleWidth(face(fontIndex), line, &w))
         return w;
     // Text that needs shaping: measured by Qt, remembered for repeated texts.
     QHash<QString, double> &cache = m_widths[size_t(fontIndex)];

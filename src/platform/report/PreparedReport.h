@@ -88,6 +88,8 @@ private:
     const Face &face(int index) const { return *m_faces[size_t(index)]; }
     /// Glyph and advance of a simple character; false when the character needs shaping.
     bool simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const;
+    /// The width of a text made of simple characters only; false (width untouched) otherwise.
+    bool simpleWidth(const Face &f, QStringView text, double *width) const;
 
     std::vector<ReportFont> m_defs;
     std::vector<QFont> m_fonts;
