@@ -733,7 +733,8 @@ struct ResultStreamReader::DateCache {
         const QString text = QString::fromUtf8(p, n);
         QVariant v;
         if (tag == kDateTag) {
-            const QDate d = text.size() == 10 ? dateTimeFromText(text).date() : QDate();
+            // A plain date: no date-time (and no local-time conversion) on the way.
+            const QDate d = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
             if (!d.isValid())
                 throw DecodeError("malformed date value");
             v = QVariant(d);
