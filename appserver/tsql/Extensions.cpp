@@ -939,7 +939,11 @@ void registerSqliteExtensions(sqlite3 *db)
         {"tsql_add", 2, true, fnAdd},
         {"tsql_sub", 2, true, fnSub},
         {"tsql_div", 2, true, fnDiv},
-        {"tsql_now", 0, false, fnNow},
+        // GETDATE() is one value for the whole statement, as on SQL Server: marked
+        // deterministic, SQLite evaluates the argument-less call once per run of the statement
+        // instead of once per row (rows ordered by ISNULL(date, GETDATE()) otherwise compare
+        // times a millisecond apart).
+        {"tsql_now", 0, true, fnNow},
         {"tsql_datepart", 2, true, fnDatePart},
         {"tsql_dateadd", 3, true, fnDateAdd},
         {"tsql_datediff", 3, true, fnDateDiff},

@@ -113,6 +113,15 @@ private:
     }
 
 private slots:
+    void getdateIsOneValuePerStatement()
+    {
+        // Enough rows for a per-row clock to move on between the first and the last.
+        QCOMPARE(sqlite3_exec(m_db, "CREATE TABLE NUMS (X INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                    "SELECT x + 1 FROM c WHERE x < 200000) INSERT INTO NUMS SELECT x FROM c",
+                              nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(one(QStringLiteral("select count(distinct getdate()) from NUMS")), QStringLiteral("1"));
+    }
+
     void init()
     {
         QCOMPARE(sqlite3_open(":memory:", &m_db), SQLITE_OK);
