@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -22,7 +23,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#ifdef ZVK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#else
 #include <zlib.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <pthread.h>
 #endif
@@ -42,6 +47,17 @@ inline long long roundToUnit(double v)
 {
     return static_cast<long long>(v >= 0 ? v + 0.5 : v - 0.5);
 }
+
+// Bytes written escaped in a literal string, each by the letter after its backslash.
+constexpr std::array<char, 256> kEscaped = [] {
+    std::array<char, 256> t{};
+    t['('] = '(';
+    t[')'] = ')';
+    t['\\'] = '\\';
+    t['\r'] = 'r';
+    t['\n'] = 'n';
+    return t;
+}();
 
 // A page's content as it is built: PDF operators in painting units (1/100 mm).  Numbers are
 // written as whole units: a hundredth of a millimetre is below what any device shows.
@@ -83,16 +99,26 @@ public:
     // A glyph as two bytes of a literal string (the code of an Identity-H font).
     void glyph(quint32 g)
     {
-        for (const char b : {char((g >> 8) & 0xff), char(g & 0xff)}) {
-            switch (b) {
-            case '(': m_s.append("\\(", 2); break;
-            case ')': m_s.append("\\)", 2); break;
-            case '\\': m_s.append("\\\\", 2); break;
-            case '\r': m_s.append("\\r", 2); break;
-            case '\n': m_s.append("\\n", 2); break;
-            default: m_s.push_back(b);
+        const quint16 g16 = quint16(g);
+        glyphs(&g16, 1);
+    }
+    // Glyphs as above, one after the other.
+    void glyphs(const quint16 *g, qsizetype n)
+    {
+        const size_t old = m_s.size();
+        m_s.resize(old + size_t(n) * 4);   // room for every byte escaped
+        char *p = m_s.data() + old;
+        for (qsizetype i = 0; i < n; ++i) {
+            for (const uchar b : {uchar(g[i] >> 8), uchar(g[i] & 0xff)}) {
+                if (Q_UNLIKELY(kEscaped[b] != 0)) {
+                    *p++ = '\\';
+                    *p++ = kEscaped[b];
+                } else {
+                    *p++ = char(b);
+                }
             }
         }
+        m_s.resize(size_t(p - m_s.data()));
     }
 
 private:
@@ -143,17 +169,26 @@ quint32 tableChecksum(const QByteArray &t)
 
 // Compresses streams (zlib format, as PDF's flate filter reads it) with one compressor and one
 // output buffer kept for the whole document: setting a compressor up costs more than packing
-// a page.
+// a page.  libdeflate packs a whole buffer at once, about twice as fast as zlib.
 class Deflater {
 public:
     Deflater()
     {
+#ifdef ZVK_HAVE_LIBDEFLATE
+        m_c = libdeflate_alloc_compressor(kCompression);
+        m_ok = m_c != nullptr;
+#else
         m_ok = deflateInit(&m_z, kCompression) == Z_OK;
+#endif
     }
     ~Deflater()
     {
+#ifdef ZVK_HAVE_LIBDEFLATE
+        libdeflate_free_compressor(m_c);
+#else
         if (m_ok)
             deflateEnd(&m_z);
+#endif
     }
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
@@ -166,27 +201,39 @@ public:
             m_size = m_fallback.size();
             return;
         }
+#ifdef ZVK_HAVE_LIBDEFLATE
+        const size_t bound = libdeflate_zlib_compress_bound(m_c, size_t(size));
+        if (m_out.size() < bound)
+            m_out.resize(bound);
+        // Never short of room: the buffer holds the bound for this size.
+        m_size = qsizetype(libdeflate_zlib_compress(m_c, data, size_t(size), m_out.data(), m_out.size()));
+#else
         deflateReset(&m_z);
         const uLong bound = deflateBound(&m_z, uLong(size));
         if (m_out.size() < bound)
             m_out.resize(bound);
         m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         m_z.avail_in = uInt(size);
-        m_z.next_out = m_out.data();
+        m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
         m_z.avail_out = uInt(m_out.size());
         deflate(&m_z, Z_FINISH);
         m_size = qsizetype(m_out.size() - m_z.avail_out);
+#endif
     }
     const char *bytes() const
     {
-        return m_ok ? reinterpret_cast<const char *>(m_out.data()) : m_fallback.constData();
+        return m_ok ? m_out.data() : m_fallback.constData();
     }
     qsizetype size() const { return m_size; }
 
 private:
+#ifdef ZVK_HAVE_LIBDEFLATE
+    libdeflate_compressor *m_c = nullptr;
+#else
     z_stream m_z{};
+#endif
     bool m_ok = false;
-    std::vector<Bytef> m_out;
+    std::vector<char> m_out;
     QByteArray m_fallback;
     qsizetype m_size = 0;
 };
@@ -201,17 +248,17 @@ struct PdfFont {
     int file = 0;
     int toUnicode = 0;
     bool trueType = false;        // glyph outlines in a 'glyf' table (else drawn as paths)
-    std::vector<bool> usedMap;    // by glyph number
+    std::vector<quint8> usedMap;  // by glyph number: 1 when used
     QHash<quint32, QString> unicode;
 
     // Marks a glyph used; true the first time.
     bool use(quint32 g)
     {
         if (g >= usedMap.size())
-            usedMap.resize(size_t(g) + 1 + 256, false);
+            usedMap.resize(size_t(g) + 1 + 256, 0);
         if (usedMap[g])
             return false;
-        usedMap[g] = true;
+        usedMap[g] = 1;
         return true;
     }
     std::set<quint32> used() const
@@ -230,7 +277,12 @@ struct PdfWriter::Private {
     QIODevice *out = nullptr;
     PdfSettings settings;
     const FontTable *table = nullptr;
-    std::vector<PdfFont *> fontOfIndex;   // the font table's fonts, by index
+    // The font table's fonts, by index: the embedded font and the size simple text is set in.
+    struct IndexFont {
+        PdfFont *font = nullptr;
+        int size = 0;
+    };
+    std::vector<IndexFont> fontOfIndex;
     std::vector<std::unique_ptr<PdfFont>> fonts;
     QHash<QString, PdfFont *> fontByFace;
     std::vector<int> pageObjects;
@@ -242,7 +294,7 @@ struct PdfWriter::Private {
     Content usesContent;          // the page's uses of forms
     std::vector<const PreparedText *> m_plain, m_plainFrames, m_band, m_bandFrames;
     QByteArray m_key;
-    QList<quint32> glyphs;
+    std::vector<quint16> glyphs;      // of the line being written
     // Bands that print the same each time, each drawn once as a form and repeated.
     struct Stamp {
         int object = 0;
@@ -456,13 +508,13 @@ struct PdfWriter::Private {
         return p;
     }
 
-    PdfFont *fontOf(int index)
+    const IndexFont &fontOf(int index)
     {
         if (size_t(index) >= fontOfIndex.size())
-            fontOfIndex.resize(size_t(index) + 1, nullptr);
-        PdfFont *&f = fontOfIndex[size_t(index)];
-        if (!f)
-            f = fontFor(table->rawFont(index));
+            fontOfIndex.resize(size_t(index) + 1);
+        IndexFont &f = fontOfIndex[size_t(index)];
+        if (!f.font)
+            f = {fontFor(table->rawFont(index)), table->font(index).pixelSize()};
         return f;
     }
 
@@ -531,22 +583,23 @@ void PdfWriter::Private::glyphPath(const QRawFont &raw, quint32 glyph, double x,
 void PdfWriter::Private::textLine(TextState &ts, const PreparedText &t, const QRectF &r, QStringView line,
                                   double baseline)
 {
-    glyphs.clear();
+    const qsizetype n = line.size();
+    if (glyphs.size() < size_t(n))
+        glyphs.resize(size_t(n));
     double width = 0;
-    if (table->simpleGlyphs(t.font, line, glyphs, &width)) {
+    if (table->simpleGlyphs(t.font, line, glyphs.data(), &width)) {
         // One string in the report's font: the viewer advances each glyph by its width.
-        PdfFont *f = fontOf(t.font);
+        const IndexFont &fi = fontOf(t.font);
+        PdfFont *f = fi.font;
         if (f->trueType) {
-            select(ts, f, table->font(t.font).pixelSize());
+            select(ts, f, fi.size);
             moveTo(ts, geometry::lineX(t, r, width), baseline);
             cur->ch('(');
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                const quint32 g = glyphs.at(i);
-                cur->glyph(g);
-                if (f->use(g))
-                    f->unicode.insert(g, QString(line.at(i)));
-            }
+            cur->glyphs(glyphs.data(), n);
             cur->op(")Tj\n");
+            for (qsizetype i = 0; i < n; ++i)
+                if (f->use(glyphs[size_t(i)]))
+                    f->unicode.insert(glyphs[size_t(i)], QString(line.at(i)));
             return;
         }
     }

@@ -93,7 +93,20 @@ const QRawFont &FontTable::rawFont(int index) const
     return face(index).raw;
 }
 
-bool FontTable::simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const
+// The common case (a character met before) inline; the look-up of a new one apart.
+inline bool FontTable::simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const
+{
+    const Face::Block *block = f.blocks[c >> 8].get();
+    const int i = c & 0xff;
+    if (Q_LIKELY(block && block->glyph[i] != kUnknownGlyph)) {
+        *glyph = block->glyph[i];
+        *advance = block->advance[i];
+        return *glyph != 0;
+    }
+    return lookUpChar(f, c, glyph, advance);
+}
+
+bool FontTable::lookUpChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const
 {
     std::unique_ptr<Face::Block> &block = f.blocks[c >> 8];
     if (!block) {
@@ -134,6 +147,23 @@ bool FontTable::simpleGlyphs(int fontIndex, QStringView line, QList<quint32> &gl
             return false;
         }
         glyphs.append(g);
+        w += adv;
+    }
+    *width = w;
+    return true;
+}
+
+bool FontTable::simpleGlyphs(int fontIndex, QStringView line, quint16 *glyphs, double *width) const
+{
+    const Face &f = face(fontIndex);
+    double w = 0;
+    const char16_t *chars = line.utf16();
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        quint32 g;
+        float adv;
+        if (!simpleChar(f, chars[i], &g, &adv))
+            return false;
+        glyphs[i] = quint16(g);
         w += adv;
     }
     *width = w;

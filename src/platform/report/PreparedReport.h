@@ -72,6 +72,9 @@ public:
     /// Glyphs of a line of simple text in the font's own face, each advancing by its width;
     /// false (and nothing appended) when the line needs full shaping.
     bool simpleGlyphs(int fontIndex, QStringView line, QList<quint32> &glyphs, double *width) const;
+    /// The same into `glyphs`, which has room for line.size() numbers (glyph numbers of simple
+    /// text fit in 16 bits).
+    bool simpleGlyphs(int fontIndex, QStringView line, quint16 *glyphs, double *width) const;
     /// A line shaped for painting: its glyph runs (origin at the line's top-left) and
     /// its width and ascent, in painting units.
     struct Shaped {
@@ -88,6 +91,8 @@ private:
     const Face &face(int index) const { return *m_faces[size_t(index)]; }
     /// Glyph and advance of a simple character; false when the character needs shaping.
     bool simpleChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const;
+    /// simpleChar() for a character not met before in the face: looks it up and keeps it.
+    bool lookUpChar(const Face &f, char16_t c, quint32 *glyph, float *advance) const;
     /// The width of a text made of simple characters only; false (width untouched) otherwise.
     bool simpleWidth(const Face &f, QStringView text, double *width) const;
 
