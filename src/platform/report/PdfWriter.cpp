@@ -315,9 +315,16 @@ struct PdfWriter::Private {
         std::vector<ReportFont> newFonts; // fonts of the caller's table not sent before
         bool newTable = false;            // pages of another report from here on
     };
+    // Each side sleeps until there is a batch of work for it (a wake-up is a system call and a
+    // thread switch on either side): the caller until the queue is down to half, the worker
+    // until a few pages wait.  Written pages go back to the caller, which lets them go: their
+    // texts were made on its thread, where freeing them is cheaper, and the worker is the
+    // busier of the two.
+    static constexpr size_t kQueueFull = 8, kQueueResume = 4, kWorkerBatch = 4;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> queue;
+    std::vector<PreparedPage> written;    // to be let go by the caller
     bool closing = false;
     bool workerWaiting = false;
     bool producerWaiting = false;
@@ -346,15 +353,20 @@ struct PdfWriter::Private {
 
     void enqueue(Job job)
     {
-        std::unique_lock lock(mutex);
-        if (queue.size() >= 8 && !failed) {
-            producerWaiting = true;
-            changed.wait(lock, [this] { return queue.size() < 8 || failed; });
-            producerWaiting = false;
+        std::vector<PreparedPage> done;
+        {
+            std::unique_lock lock(mutex);
+            if (queue.size() >= kQueueFull && !failed) {
+                producerWaiting = true;
+                changed.wait(lock, [this] { return queue.size() <= kQueueResume || failed; });
+                producerWaiting = false;
+            }
+            queue.push_back(std::move(job));
+            if (workerWaiting && queue.size() >= kWorkerBatch)
+                changed.notify_all();
+            done.swap(written);
         }
-        queue.push_back(std::move(job));
-        if (workerWaiting)   // wake-ups only when someone waits: they are system calls
-            changed.notify_all();
+        // `done` (pages written) is let go here, outside the lock.
     }
     bool hasFailed()
     {
@@ -377,13 +389,16 @@ struct PdfWriter::Private {
 #ifdef Q_OS_LINUX
         pthread_setname_np(pthread_self(), "zvk-pdf-writer");
 #endif
+        Job job;
         for (;;) {
-            Job job;
             {
                 std::unique_lock lock(mutex);
+                if (!job.page.texts.isEmpty())
+                    written.push_back(std::move(job.page));
+                job = Job();
                 if (queue.empty() && !closing) {
                     workerWaiting = true;
-                    changed.wait(lock, [this] { return !queue.empty() || closing; });
+                    changed.wait(lock, [this] { return queue.size() >= kWorkerBatch || closing; });
                     workerWaiting = false;
                 }
                 if (queue.empty()) {
@@ -393,7 +408,7 @@ struct PdfWriter::Private {
                 }
                 job = std::move(queue.front());
                 queue.pop_front();
-                if (producerWaiting)
+                if (producerWaiting && queue.size() <= kQueueResume)
                     changed.notify_all();
                 if (failed)
                     continue;

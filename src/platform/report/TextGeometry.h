@@ -23,11 +23,16 @@ template <class F>
 void forEachLine(const PreparedText &t, const QRectF &r, const FontTable::VMetrics &m, F &&f)
 {
     const double padY = kPadY * kUnitsPerMm;
-    const QStringView text(t.text);
-    // Most texts are one line: a fast search decides, counting only past the first break.
+    // Most texts are short and one line: a plain scan (cheaper than a library search per
+    // line) finds the first break, and lines are counted only past it.
+    const char16_t *chars = QStringView(t.text).utf16();
+    const qsizetype size = t.text.size();
+    qsizetype firstBreak = 0;
+    while (firstBreak < size && chars[firstBreak] != u'\n')
+        ++firstBreak;
     int nLines = 1;
-    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0 && at < text.size(); ++at)
-        nLines += text[at] == QLatin1Char('\n');
+    for (qsizetype at = firstBreak; at < size; ++at)
+        nLines += chars[at] == u'\n';
     const double textHeight = m.height + m.lineSpacing * (nLines - 1);
     double y = r.top() + padY;
     if (t.align & Qt::AlignVCenter)
@@ -35,13 +40,15 @@ void forEachLine(const PreparedText &t, const QRectF &r, const FontTable::VMetri
     else if (t.align & Qt::AlignBottom)
         y = r.bottom() - padY - textHeight;
     y += m.ascent;
-    qsizetype start = 0;
+    qsizetype start = 0, end = firstBreak;
     for (int i = 0; i < nLines; ++i) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
+        if (i > 0) {
+            end = start;
+            while (end < size && chars[end] != u'\n')
+                ++end;
+        }
         if (end > start)
-            f(text.mid(start, end - start), y);
+            f(QStringView(chars + start, end - start), y);
         start = end + 1;
         y += m.lineSpacing;
     }
