@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTcpSocket>
+#include <QThread>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QtNetwork/qtnetworkglobal.h>
 #if QT_CONFIG(ssl)
@@ -215,6 +217,22 @@ bool waitOnce(QTcpSocket &socket, const QDeadlineTimer &deadline)
     return !deadline.hasExpired();
 }
 
+// Waits for more of an answer on a connected socket.  The GUI thread (or any thread running an
+// event loop) keeps serving its events meanwhile; a thread without one has nothing to serve and
+// waits on the socket itself, which costs far less per wait.
+bool waitForAnswer(QTcpSocket &socket, const QDeadlineTimer &deadline)
+{
+    QThread *thread = QThread::currentThread();
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool servesEvents = thread->loopLevel() > 0 || (app && app->thread() == thread);
+    if (servesEvents || socket.state() != QAbstractSocket::ConnectedState)
+        return waitOnce(socket, deadline);
+    if (deadline.hasExpired())
+        return false;
+    socket.waitForReadyRead(deadline.isForever() ? 60000 : int(qBound(qint64(1), deadline.remainingTime(), qint64(60000))));
+    return !deadline.hasExpired();
+}
+
 QString timeoutText(int timeoutMs)
 {
     return QStringLiteral("no answer within %1 seconds").arg((timeoutMs + 999) / 1000);
@@ -339,7 +357,7 @@ HttpConnection::Outcome HttpConnection::attempt(const QUrl &url, const QByteArra
             out.error = error;
             return Outcome::Failed;
         }
-        if (!waitOnce(socket, deadline)) {
+        if (!waitForAnswer(socket, deadline)) {
             close();
             out.error = timeoutText(timeoutMs);
             return Outcome::Failed;

@@ -711,8 +711,9 @@ struct NeedMore {}; // the bytes in hand end inside the unit being read
 
 } // namespace
 
-// Date and date-time values repeat a lot in a list; building a local QDateTime consults the
-// time zone, so converted values are kept in a small direct-mapped table.
+// Date and date-time values repeat a lot in a list, and from one list to the next; building a
+// local QDateTime consults the time zone (under a lock shared by all threads), so converted
+// values are kept in a small direct-mapped table per reading thread.
 struct ResultStreamReader::DateCache {
     static constexpr quint32 kSlots = 1024;
     struct Slot {
@@ -867,9 +868,22 @@ struct ResultStreamReader::Cursor {
         }
     }
 
-    QVariant value(DateCache &dates)
+    QVariant value(DateCache &dates, TextMemo *memo = nullptr)
     {
         const Head h = head();
+        if (memo && h.major == 3 && !h.open) {
+            if (h.value > quint64(end - p))
+                throw NeedMore{};
+            const auto *s = reinterpret_cast<const char *>(p);
+            const size_t n = size_t(h.value);
+            p += n;
+            if (!memo->valid || memo->bytes.size() != n || std::memcmp(memo->bytes.data(), s, n) != 0) {
+                memo->bytes.assign(s, n);
+                memo->text = QString::fromUtf8(s, qsizetype(n));
+                memo->valid = true;
+            }
+            return QVariant(memo->text);
+        }
         switch (h.major) {
         case 0:
             if (h.value > quint64(std::numeric_limits<qint64>::max()))
@@ -925,8 +939,10 @@ struct ResultStreamReader::Cursor {
     }
 };
 
-ResultStreamReader::ResultStreamReader() : m_dates(std::make_unique<DateCache>())
+ResultStreamReader::ResultStreamReader()
 {
+    thread_local DateCache dates;
+    m_dates = &dates;
     cacheLocalTimeZone();
 }
 
@@ -1049,8 +1065,10 @@ bool ResultStreamReader::step()
                 throw DecodeError("row must be an array");
             QList<QVariant> row;
             row.reserve(a.open ? m_columns.size() : qsizetype(std::min<quint64>(a.value, 4096)));
+            if (m_texts.size() < size_t(m_columns.size()))
+                m_texts.resize(size_t(m_columns.size()));
             for (quint64 i = 0; a.open ? !c.atBreak() : i < a.value; ++i)
-                row.append(c.value(*m_dates));
+                row.append(c.value(*m_dates, i < m_texts.size() ? &m_texts[i] : nullptr));
             if (a.open)
                 ++c.p;
             if (m_haveColumns && row.size() != m_columns.size())

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zvk::protocol {
 
@@ -102,7 +104,15 @@ private:
     QString m_error, m_errorCode;
     qint64 m_count = -1;
     struct DateCache;
-    std::unique_ptr<DateCache> m_dates;
+    DateCache *m_dates; // the reading thread's table, kept from one answer to the next
+    // The last text read in each column: a value repeating down a column is shared, not
+    // converted and allocated again.
+    struct TextMemo {
+        std::string bytes;
+        QString text;
+        bool valid = false;
+    };
+    std::vector<TextMemo> m_texts;
 };
 
 /// Thrown by decoders on malformed bodies.
