@@ -149,9 +149,12 @@ StreamedAnswer::Step StreamedAnswer::pump(const Write &write)
     bool more = true;
     bool failed = false;
     try {
-        // The first rows go out at once; later rows in pieces of about 64 KB.
+        // The first piece holds up to 256 rows (a short list is whole in it, and the first rows
+        // of a long one are on their way after a millisecond or so); later rows go in pieces of
+        // about 64 KB.
         if (m_first) {
-            more = m_stream->fetch(*m_writer, 50);
+            for (int n = 0; more && n < 4 && m_writer->pending() < 131072; ++n)
+                more = m_stream->fetch(*m_writer, 64);
         } else {
             while (more && m_writer->pending() < 65536)
                 more = m_stream->fetch(*m_writer, 256);

@@ -45,6 +45,30 @@ ConnectionPool::Lease ConnectionPool::acquire()
     }
 }
 
+void ConnectionPool::prefill(int count)
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_open >= std::min(count, m_maxSize))
+                return;
+            ++m_open; // reserve the slot, then open outside the lock
+        }
+        std::unique_ptr<Connection> c;
+        try {
+            c = m_backend->connect();
+        } catch (...) {
+            {
+                std::lock_guard lock(m_mutex);
+                --m_open;
+            }
+            m_cond.notify_all();
+            return;
+        }
+        giveBack(std::move(c));
+    }
+}
+
 void ConnectionPool::giveBack(std::unique_ptr<Connection> c)
 {
     {

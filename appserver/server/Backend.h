@@ -91,6 +91,9 @@ public:
 
     /// Borrows a connection.  Throws DatabaseError when a new one cannot be opened.
     Lease acquire();
+    /// Opens connections until `count` exist (at most the pool's size) and keeps them idle,
+    /// without holding up the borrowers meanwhile.  Stops quietly at the first that fails.
+    void prefill(int count);
     Backend &backend() const { return *m_backend; }
 
 private:

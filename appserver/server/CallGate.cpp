@@ -75,10 +75,13 @@ CallGate::Slot CallGate::enter()
             if (first && nextChange != Clock::time_point::max())
                 mine.wait_until(lock, nextChange); // a holder may turn long meanwhile
             else
-                mine.wait(lock);
+                mine.wait_for(lock, m_long); // not first yet: a look now and then finds out
         }
         m_queue.pop_front();
-        wakeFirstLocked(); // the next in line now watches the slots (one may still be free)
+        // The next in line goes on at once only when a slot is still free; otherwise the
+        // next slot given back wakes it (waking it now would only put it back to sleep).
+        if (!m_queue.empty() && countingLocked(Clock::now(), nullptr) + 1 < m_slots)
+            wakeFirstLocked();
     }
     const auto entry = m_holders.insert(m_holders.end(), Slot::Holder{Clock::now(), ++m_serial});
     tlsGate = this;

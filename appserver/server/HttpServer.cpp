@@ -27,12 +27,35 @@ void send(httplib::Response &res, const ApiReply &reply, CallGate::Slot slot = {
 {
     res.status = reply.status;
     if (reply.stream) {
-        // Rows go out in chunks as the database yields them; the answer (and with it the
-        // pooled connection) is dropped when the response ends, also when the peer went away.
-        // The call keeps its slot at the gate while the database works for it.
         std::shared_ptr<StreamedAnswer> answer = reply.stream;
+        // The first piece is read before anything is sent: a short list is complete in it and
+        // goes out whole, with its length, in one write (no chunks, no extra wake-ups).
+        std::string first;
+        StreamedAnswer::Step step = answer->pump([&first](const char *data, size_t size) {
+            first.append(data, size);
+            return true;
+        });
+        if (step != StreamedAnswer::More) {
+            slot.release();
+            res.set_content(std::move(first), protocol::kContentType);
+            return;
+        }
+        // A longer list: the rest goes out in chunks as the database yields the rows; the
+        // answer (and with it the pooled connection) is dropped when the response ends, also
+        // when the peer went away.  The call keeps its slot at the gate while the database
+        // works for it.
         auto held = std::make_shared<CallGate::Slot>(std::move(slot));
-        res.set_chunked_content_provider(protocol::kContentType, [answer, held](size_t, httplib::DataSink &sink) {
+        auto pending = std::make_shared<std::string>(std::move(first));
+        res.set_chunked_content_provider(protocol::kContentType, [answer, held, pending](size_t, httplib::DataSink &sink) {
+            if (!pending->empty()) {
+                const bool sent = sink.write(pending->data(), pending->size());
+                pending->clear();
+                pending->shrink_to_fit();
+                if (!sent) {
+                    held->release();
+                    return false;
+                }
+            }
             const StreamedAnswer::Step step = answer->pump([&sink](const char *data, size_t size) {
                 return sink.write(data, size);
             });

@@ -135,6 +135,9 @@ public:
         : m_db(db), m_engine(std::make_unique<tsql::Engine>(db, std::move(procs))), m_busyTimeoutMs(busyTimeoutMs),
           m_live(std::move(live))
     {
+        // Writing calls take the writers' turn (below) before they begin, so a writer needs
+        // no lock on every attached database up front.
+        m_engine->setWritersTakeTurns(true);
         std::lock_guard lock(m_live->mutex);
         m_live->handles.insert(m_db);
     }

@@ -21,6 +21,9 @@
 #include <mutex>
 #include <csignal>
 #include <malloc.h>
+#include <sqlite3.h>
+#include <QFileInfo>
+#include <ctime>
 #include <cstdio>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -47,6 +50,15 @@ int main(int argc, char **argv)
     // processor time per call under load).
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    // SQLite counts its memory use under one lock shared by every connection; nothing here
+    // reads those counts, and with many calls at once that lock is among the busiest.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // With TZ unset the C library looks at /etc/localtime again for every local time it
+    // makes (one per log line); naming the zone file once lets it keep what it read.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
     // SIGINT and SIGTERM are taken by one thread (sigwait) that stops the server; every other
     // thread, including the request threads started later, inherits the blocked mask.
     sigset_t stopSignals;
@@ -123,7 +135,9 @@ int main(int argc, char **argv)
     const int workers = o.workers > 0 ? o.workers
                         : embedded ? qMin(o.threads, qMax(2, QThread::idealThreadCount()))
                                    : o.threads;
-    const int connections = embedded ? qMax(workers, qMin(o.threads, workers * 4)) : workers;
+    // Every request thread may hold an embedded connection: a writing call waits for the
+    // writers' turn on its connection, and the reads behind it must not wait for one too.
+    const int connections = embedded ? qMax(workers, o.threads) : workers;
     auto pool = std::make_shared<ConnectionPool>(backend, connections);
     try {
         pool->acquire(); // opens and keeps the first connection: a broken setup shows at once
@@ -172,7 +186,14 @@ int main(int argc, char **argv)
                  .arg(o.threads)
                  .arg(workers)
                  .arg(connections));
+    // The embedded backend opens the rest of its connections beside the first calls, so a
+    // burst of calls later finds them ready instead of each opening its own.
+    std::thread prefill;
+    if (embedded)
+        prefill = std::thread([pool, connections] { pool->prefill(connections); });
     const bool ok = http.run();
+    if (prefill.joinable())
+        prefill.join();
     {
         std::lock_guard lock(stopMutex);
         finished = true;

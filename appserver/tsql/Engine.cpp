@@ -434,6 +434,11 @@ struct Engine::Impl {
     std::shared_ptr<const ProcedureRegistry> procedures;
     QHash<QString, sqlite3_stmt *> statements;
     int depth = 0;
+    bool writersTakeTurns = false;
+    const char *beginFor(const Program &program) const
+    {
+        return program.writes && !writersTakeTurns ? "BEGIN IMMEDIATE" : "BEGIN";
+    }
     // What each registered scalar function's callback needs (owned here, so the connection's
     // registrations stay valid for the engine's life).
     struct FunctionBinding {
@@ -703,7 +708,7 @@ RunResult Engine::run(const QString &text, const zvk::ParamList &params)
         return runNested(text, params);
     const std::shared_ptr<const Program> program = programCache().get(text);
     // Readers take no write lock, so they never wait for or block a writer's lock.
-    const char *begin = program->writes ? "BEGIN IMMEDIATE" : "BEGIN";
+    const char *begin = d->beginFor(*program);
     if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK)
         sqliteFailure(m_db, nullptr);
     RunResult result;
@@ -948,7 +953,7 @@ std::unique_ptr<QueryStream> Engine::openStream(const QString &text, const zvk::
     const CompiledStatement *last = finalStatement(*program);
     if (!last || last->kind != CompiledStatement::Kind::Query)
         return QueryStream::fromResult(run(text, params).rows);
-    if (sqlite3_exec(m_db, program->writes ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(m_db, d->beginFor(*program), nullptr, nullptr, nullptr) != SQLITE_OK)
         sqliteFailure(m_db, nullptr);
     ++d->depth;
     std::unique_ptr<Impl::Handle> handle;
@@ -972,7 +977,7 @@ RunResult Engine::runSet(const QString &text, const zvk::ParamSet &set, const zv
         throw Error("parameter set: every column needs a name and a type");
     const std::shared_ptr<const Program> program = programCache().get(text); // translated once
     const bool outer = d->depth == 0 && sqlite3_get_autocommit(m_db);
-    if (outer && sqlite3_exec(m_db, program->writes ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (outer && sqlite3_exec(m_db, d->beginFor(*program), nullptr, nullptr, nullptr) != SQLITE_OK)
         sqliteFailure(m_db, nullptr);
     // The set's columns first, then the values every row shares; one index serves every row,
     // and the statements stay prepared between rows.
@@ -1070,6 +1075,11 @@ RunResult Engine::runSet(const QString &text, const zvk::ParamSet &set, const zv
         throw Error(msg.toStdString());
     }
     return total;
+}
+
+void Engine::setWritersTakeTurns(bool on)
+{
+    d->writersTakeTurns = on;
 }
 
 bool Engine::writesData(const QString &text)

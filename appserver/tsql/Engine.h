@@ -168,6 +168,13 @@ public:
     /// from 1) and leaves nothing of the set behind.  Throws tsql::Error.
     RunResult runSet(const QString &text, const zvk::ParamSet &set, const zvk::ParamList &shared = {});
 
+    /// For a caller that lets only one writing batch run at a time on the databases (and
+    /// where nobody else writes to them): a writing batch then starts like a reader and locks
+    /// only the databases it writes, when it first writes to them, instead of locking every
+    /// attached database at its start.  Should another writer commit meanwhile all the same,
+    /// the batch fails with SQLite's "busy" and leaves nothing behind, as before.
+    void setWritersTakeTurns(bool on);
+
     /// Whether the batch changes data (it then takes the write lock at its start).  False for
     /// text the engine does not accept (running it reports the error).
     static bool writesData(const QString &text);
