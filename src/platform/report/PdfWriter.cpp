@@ -63,36 +63,41 @@ constexpr std::array<char, 256> kEscaped = [] {
 // written as whole units: a hundredth of a millimetre is below what any device shows.
 class Content {
 public:
-    Content() { m_s.reserve(1 << 16); }
-    void clear() { m_s.clear(); }
-    const std::string &bytes() const { return m_s; }
-    Content &op(const char *text)
+    Content() { m_buf.resize(1 << 16); }
+    void clear() { m_len = 0; }
+    const char *data() const { return m_buf.data(); }
+    qsizetype size() const { return qsizetype(m_len); }
+    // Operators and fixed text: a literal's length is known when compiled, so that its copy is
+    // a few moves rather than a library call.
+    template <size_t N>
+    Content &op(const char (&text)[N])
     {
-        m_s.append(text);
-        return *this;
-    }
-    Content &op(const std::string &text)
-    {
-        m_s.append(text);
+        put(text, N - 1);
         return *this;
     }
     Content &op(const QByteArray &text)
     {
-        m_s.append(text.constData(), size_t(text.size()));
+        put(text.constData(), size_t(text.size()));
+        return *this;
+    }
+    Content &op(const Content &other)
+    {
+        put(other.data(), other.m_len);
         return *this;
     }
     Content &ch(char c)
     {
-        m_s.push_back(c);
+        *room(1) = c;
+        ++m_len;
         return *this;
     }
     // A whole number followed by a blank.
     Content &num(long long v)
     {
-        char buf[24];
-        char *p = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        char *start = room(24);
+        char *p = std::to_chars(start, start + 23, v).ptr;
         *p++ = ' ';
-        m_s.append(buf, size_t(p - buf));
+        m_len += size_t(p - start);
         return *this;
     }
     Content &num(double v) { return num(roundToUnit(v)); }
@@ -105,9 +110,8 @@ public:
     // Glyphs as above, one after the other.
     void glyphs(const quint16 *g, qsizetype n)
     {
-        const size_t old = m_s.size();
-        m_s.resize(old + size_t(n) * 4);   // room for every byte escaped
-        char *p = m_s.data() + old;
+        char *const start = room(size_t(n) * 4);   // room for every byte escaped
+        char *p = start;
         for (qsizetype i = 0; i < n; ++i) {
             for (const uchar b : {uchar(g[i] >> 8), uchar(g[i] & 0xff)}) {
                 if (Q_UNLIKELY(kEscaped[b] != 0)) {
@@ -118,11 +122,24 @@ public:
                 }
             }
         }
-        m_s.resize(size_t(p - m_s.data()));
+        m_len += size_t(p - start);
     }
 
 private:
-    std::string m_s;
+    // Where n more bytes go (the buffer grows as needed and keeps its room).
+    char *room(size_t n)
+    {
+        if (Q_UNLIKELY(m_len + n > m_buf.size()))
+            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        return m_buf.data() + m_len;
+    }
+    void put(const char *text, size_t n)
+    {
+        std::memcpy(room(n), text, n);
+        m_len += n;
+    }
+    std::vector<char> m_buf;
+    size_t m_len = 0;
 };
 
 QByteArray fixed(double v, int decimals = 4)
@@ -293,7 +310,7 @@ struct PdfWriter::Private {
     Content *cur = &content;      // where the drawing goes
     Content usesContent;          // the page's uses of forms
     std::vector<const PreparedText *> m_plain, m_plainFrames, m_band, m_bandFrames;
-    QByteArray m_key;
+    std::vector<qint32> m_key;
     std::vector<quint16> glyphs;      // of the line being written
     // Bands that print the same each time, each drawn once as a form and repeated.
     struct Stamp {
@@ -471,10 +488,6 @@ struct PdfWriter::Private {
     {
         stream(number, data.constData(), data.size(), extra);
     }
-    void stream(int number, const std::string &data, const QByteArray &extra = QByteArray())
-    {
-        stream(number, data.data(), qsizetype(data.size()), extra);
-    }
     void writePageObjects(const PreparedPage &page);
 
     // The last act of the worker: fonts are written (when the document is finished) and let go
@@ -507,8 +520,9 @@ struct PdfWriter::Private {
             return f;
         auto f = std::make_unique<PdfFont>();
         f->raw = raw;
-        f->trueType = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty()
-            && !raw.fontTable("head").isEmpty();
+        // Outlines in a 'glyf' table come with its index, 'loca' (a table a tenth its size, and
+        // tables are read by copying them).
+        f->trueType = !raw.fontTable("loca").isEmpty() && !raw.fontTable("head").isEmpty();
         f->resource = "F" + QByteArray::number(int(fonts.size()));
         if (f->trueType) {
             f->type0 = reserve();
@@ -592,7 +606,10 @@ void PdfWriter::Private::glyphPath(const QRawFont &raw, quint32 glyph, double x,
             i += 2;
         }
     }
-    c.op(path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n");
+    if (path.fillRule() == Qt::WindingFill)
+        c.op("f\n");
+    else
+        c.op("f*\n");
 }
 
 void PdfWriter::Private::textLine(TextState &ts, const PreparedText &t, const QRectF &r, QStringView line,
@@ -720,7 +737,7 @@ QByteArray PdfWriter::Private::form(const std::vector<const PreparedText *> &tex
     cur = &stampContent;
     paint(texts, frames, -origin);
     cur = &content;
-    stream(object, stampContent.bytes(),
+    stream(object, stampContent.data(), stampContent.size(),
            " /Type /XObject /Subtype /Form /BBox [" + QByteArray::number(qFloor(box.left())) + ' '
                + QByteArray::number(qFloor(box.top())) + ' ' + QByteArray::number(qCeil(box.right())) + ' '
                + QByteArray::number(qCeil(box.bottom())) + "] /Resources 3 0 R");
@@ -743,7 +760,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
     const std::vector<const PreparedText *> none;
     Content &uses = usesContent;
     uses.clear();
-    QByteArray &key = m_key;
+    std::vector<qint32> &key = m_key;
     auto use = [&uses](const QPointF &origin, const QByteArray &name) {
         uses.op("q 1 0 0 1 ").num(qint64(origin.x())).num(qint64(origin.y())).op("cm /").op(name).op(" Do Q\n");
     };
@@ -774,26 +791,28 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
         }
         plain.insert(plain.end(), band.begin(), band.end());
         bandFrames.clear();
-        key.truncate(0);
+        key.clear();
         for (const PreparedText *b : band) {
             if (!b->frame)
                 continue;
             bandFrames.push_back(b);
             const QRectF r = geometry::unitsRect(b->rect);
-            const qint32 k[5] = {qint32(roundToUnit(r.x()) - qint64(origin.x())), qint32(roundToUnit(r.y()) - qint64(origin.y())),
-                                 qint32(roundToUnit(r.right()) - roundToUnit(r.x())),
-                                 qint32(roundToUnit(r.bottom()) - roundToUnit(r.y())), qint32(b->frame)};
-            key.append(reinterpret_cast<const char *>(k), sizeof k);   // room kept by truncate()
+            key.insert(key.end(), {qint32(roundToUnit(r.x()) - qint64(origin.x())), qint32(roundToUnit(r.y()) - qint64(origin.y())),
+                                   qint32(roundToUnit(r.right()) - roundToUnit(r.x())),
+                                   qint32(roundToUnit(r.bottom()) - roundToUnit(r.y())), qint32(b->frame)});
         }
         if (bandFrames.size() < 2) {
             plainFrames.insert(plainFrames.end(), bandFrames.begin(), bandFrames.end());
             continue;
         }
-        auto it = frameForms.find(key);
+        // Looked up in place; copied only when kept.
+        const QByteArray shape = QByteArray::fromRawData(reinterpret_cast<const char *>(key.data()),
+                                                         qsizetype(key.size() * sizeof(qint32)));
+        auto it = frameForms.find(shape);
         if (it == frameForms.end()) {
             if (frameForms.size() > 20000)
                 frameForms.clear();   // shapes that do not repeat: keep the memory bounded
-            frameForms.insert(key, {});
+            frameForms.insert(QByteArray(shape.constData(), shape.size()), {});
             plainFrames.insert(plainFrames.end(), bandFrames.begin(), bandFrames.end());
             continue;
         }
@@ -802,7 +821,7 @@ void PdfWriter::Private::writePage(const PreparedPage &page, double heightPt)
         use(origin, it->name);
     }
     paint(plain, plainFrames, QPointF());
-    c.op(uses.bytes());
+    c.op(uses);
     c.op("Q\n");
 }
 
@@ -1036,7 +1055,7 @@ void PdfWriter::Private::writePageObjects(const PreparedPage &page)
     const double heightPt = size.height() * 72.0 / 25.4;
     writePage(page, heightPt);
     const int contents = reserve();
-    stream(contents, content.bytes());
+    stream(contents, content.data(), content.size());
     const int pageObject = reserve();
     object(pageObject, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed(widthPt, 2) + ' ' + fixed(heightPt, 2)
                            + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
