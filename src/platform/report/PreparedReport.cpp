@@ -230,6 +230,16 @@ QString FontTable::layoutLines(const QString &text, int fontIndex, double widthM
     return lines.join(QLatin1Char('\n'));
 }
 
+QString FontTable::layoutLines(QString &&text, int fontIndex, double widthMm, bool wrap, int *lineCount) const
+{
+    double w = 0;
+    if (simpleWidth(face(fontIndex), text, &w) && (!wrap || w <= qMax(1.0, widthMm * kUnitsPerMm))) {
+        *lineCount = 1;
+        return std::move(text);
+    }
+    return layoutLines(std::as_const(text), fontIndex, widthMm, wrap, lineCount);
+}
+
 double FontTable::lineWidth(int fontIndex, QStringView line) const
 {
     double w = 0;

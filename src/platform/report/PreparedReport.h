@@ -64,6 +64,9 @@ public:
     /// Breaks text into the lines that fit `widthMm` (wrapping at word boundaries when
     /// wrap is set; hard line breaks always); lines joined by '\n'.
     QString layoutLines(const QString &text, int fontIndex, double widthMm, bool wrap, int *lineCount) const;
+    /// The same for a text the caller gives up: returned as it is when it is one line that fits
+    /// (the common case, without touching its reference count).
+    QString layoutLines(QString &&text, int fontIndex, double widthMm, bool wrap, int *lineCount) const;
     /// Height of n lines of the font, in mm.
     double linesHeight(int fontIndex, int lines) const;
     /// Width of a single line in painting units (1/100 mm).
@@ -120,6 +123,13 @@ struct PreparedText {
     static constexpr quint16 kStampWhole = 0x4000;
     static constexpr quint16 kBandId = 0x3fff;
 };
+
+} // namespace zvk::report
+
+// Moved in memory as bytes when a list of them grows or shifts (its members all allow it).
+Q_DECLARE_TYPEINFO(zvk::report::PreparedText, Q_RELOCATABLE_TYPE);
+
+namespace zvk::report {
 
 struct PreparedPage {
     QPageLayout layout;       ///< paper size and orientation of this page

@@ -113,7 +113,11 @@ private:
     void finalizePageNumbers();
     void resolvePage(size_t index);
     void closePage();
-    QList<int> rowOrder() const;
+    /// Each master row's group at every level, as a number ([level][row]): rows with the
+    /// same values (as they print) of the group fields down to that level have the same
+    /// number, numbered in order of first appearance.
+    std::vector<std::vector<int>> groupPaths() const;
+    QList<int> rowOrder(const std::vector<std::vector<int>> &paths) const;
 
     const ReportDefinition &m_def;
     const QList<ReportDataSet> &m_sets;
@@ -363,9 +367,10 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
                 t.text = ci.constLaid;
                 lines = ci.constLines;
             } else {
-                const QString text = evaluate(ci.segs);
+                QString text = evaluate(ci.segs);
                 if (!text.isEmpty())
-                    t.text = m_out->fonts.layoutLines(text, ci.font, item.rect.width() - 2 * kPadX, item.wordWrap, &lines);
+                    t.text = m_out->fonts.layoutLines(std::move(text), ci.font, item.rect.width() - 2 * kPadX,
+                                                      item.wordWrap, &lines);
             }
             if (lines > 0 && item.stretch) {
                 const double needed = m_out->fonts.linesHeight(ci.font, lines) + 2 * kPadY;
@@ -543,7 +548,40 @@ void Preparer::printDetails(int masterRow)
     m_line = savedLine;
 }
 
-QList<int> Preparer::rowOrder() const
+std::vector<std::vector<int>> Preparer::groupPaths() const
+{
+    const RowSource *src = m_sets.at(m_master).source;
+    const int n = src ? src->rowCount() : 0;
+    const size_t levels = size_t(m_groups.size());
+    std::vector<std::vector<int>> paths(levels, std::vector<int>(size_t(n), 0));
+    QVariant copy;
+    for (size_t l = 0; l < levels; ++l) {
+        const int col = m_groups[qsizetype(l)].col;
+        QHash<QString, int> values;    // the level's values, numbered
+        QHash<qint64, int> ids;        // (group above, value) -> group
+        std::vector<int> &path = paths[l];
+        for (int r = 0; r < n; ++r) {
+            const QVariant *v = src->peek(r, col);
+            if (!v) {
+                copy = src->value(r, col);
+                v = &copy;
+            }
+            const QString text = v->typeId() == QMetaType::QString ? *static_cast<const QString *>(v->constData())
+                                                                    : formatValue(*v);
+            auto value = values.constFind(text);
+            if (value == values.cend())
+                value = values.insert(text, int(values.size()));
+            const qint64 key = (qint64(l > 0 ? paths[l - 1][size_t(r)] : 0) << 32) | quint32(value.value());
+            auto id = ids.constFind(key);
+            if (id == ids.cend())
+                id = ids.insert(key, int(ids.size()));
+            path[size_t(r)] = id.value();
+        }
+    }
+    return paths;
+}
+
+QList<int> Preparer::rowOrder(const std::vector<std::vector<int>> &paths) const
 {
     const RowSource *src = m_sets.at(m_master).source;
     const int n = src ? src->rowCount() : 0;
@@ -551,27 +589,13 @@ QList<int> Preparer::rowOrder() const
     std::iota(order.begin(), order.end(), 0);
     if (!m_def.gatherGroups || m_groups.isEmpty() || n == 0)
         return order;
-    // Rank each row's group path by first occurrence, level by level.
-    const int levels = int(m_groups.size());
-    std::vector<std::vector<int>> rank(size_t(n), std::vector<int>(size_t(levels), 0));
-    for (int l = 0; l < levels; ++l) {
-        QHash<QString, int> first;
-        for (int r = 0; r < n; ++r) {
-            QString path;
-            for (int k = 0; k <= l; ++k)
-                path += formatValue(src->value(r, m_groups[k].col)) + QChar(0x1F);
-            const auto it = first.constFind(path);
-            int value = 0;
-            if (it == first.cend()) {
-                value = int(first.size());
-                first.insert(path, value);
-            } else {
-                value = it.value();
-            }
-            rank[size_t(r)][size_t(l)] = value;
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
+    // Groups gathered in order of first appearance, level by level.
+    std::stable_sort(order.begin(), order.end(), [&paths](int a, int b) {
+        for (const std::vector<int> &level : paths)
+            if (level[size_t(a)] != level[size_t(b)])
+                return level[size_t(a)] < level[size_t(b)];
+        return false;
+    });
     return order;
 }
 
@@ -757,7 +781,8 @@ Preparer::RowSpan Preparer::detailRowsOf(const QVariant &masterKey) const
 std::shared_ptr<PreparedReport> Preparer::run()
 {
     compile();
-    const QList<int> order = m_master >= 0 ? rowOrder() : QList<int>();
+    const std::vector<std::vector<int>> paths = m_master >= 0 ? groupPaths() : std::vector<std::vector<int>>();
+    const QList<int> order = m_master >= 0 ? rowOrder(paths) : QList<int>();
     if (m_master >= 0)
         m_row[m_master] = order.isEmpty() ? -1 : order.front();
 
@@ -774,22 +799,15 @@ std::shared_ptr<PreparedReport> Preparer::run()
 
     const int levels = int(m_groups.size());
     qint64 total = 0;
-    QStringList prevKeys;
     for (int i = 0; i < order.size(); ++i) {
         const int row = order.at(i);
-        const RowSource *src = m_sets.at(m_master).source;
-        QStringList keys;
-        keys.reserve(levels);
-        for (const CGroup &g : m_groups) {
-            const QVariant *v = src->peek(row, g.col);
-            keys.append(formatValue(v ? *v : src->value(row, g.col)));
-        }
+        // The outermost level whose group changes here (a group changes with any above it).
         int brk = levels;
         if (i == 0) {
             brk = 0;
         } else {
             for (int l = 0; l < levels; ++l)
-                if (keys.at(l) != prevKeys.at(l)) {
+                if (paths[size_t(l)][size_t(row)] != paths[size_t(l)][size_t(order.at(i - 1))]) {
                     brk = l;
                     break;
                 }
@@ -810,7 +828,6 @@ std::shared_ptr<PreparedReport> Preparer::run()
         printBand(m_masterBand);
         printDetails(row);
         m_lastRowOnPage = row;
-        prevKeys = keys;
     }
     if (!order.isEmpty()) {
         m_row[m_master] = order.back();
