@@ -59,6 +59,12 @@ private slots:
         QTest::newRow("amount as stored") << QVariant(45.5) << "45.5";
         QTest::newRow("whole amount") << QVariant(120.0) << "120";
         QTest::newRow("integer") << QVariant(qint64(70001)) << "70001";
+        QTest::newRow("zero") << QVariant(0) << "0";
+        QTest::newRow("one digit") << QVariant(7) << "7";
+        QTest::newRow("two digits") << QVariant(qint64(40)) << "40";
+        QTest::newRow("three digits") << QVariant(uint(999)) << "999";
+        QTest::newRow("four digits") << QVariant(1000) << "1000";
+        QTest::newRow("negative") << QVariant(-5) << "-5";
     }
     void valuesFormatted()
     {

@@ -36,6 +36,32 @@ QString dayMonthYear(const QDate &date)
                                  char16_t(u'0' + y / 10 % 10), char16_t(u'0' + y % 10)};
     return QString(reinterpret_cast<const QChar *>(digits), 10);
 }
+// Whole numbers 0..999, three characters a number (those of fewer digits left-aligned).
+constexpr std::array<char16_t, 3000> makeSmallNumbers()
+{
+    std::array<char16_t, 3000> t{};
+    for (int n = 0; n < 1000; ++n) {
+        char16_t *p = &t[size_t(n) * 3];
+        if (n >= 100)
+            *p++ = char16_t(u'0' + n / 100);
+        if (n >= 10)
+            *p++ = char16_t(u'0' + n / 10 % 10);
+        *p = char16_t(u'0' + n % 10);
+    }
+    return t;
+}
+constexpr auto kSmallNumbers = makeSmallNumbers();
+
+// A whole number as it prints.  Small ones (item numbers, counts, codes: most numbers of a
+// report) are texts over a table that lives as long as the program, so that a cell costs no
+// allocation here and no release when its page is let go.
+QString wholeNumberText(qint64 n)
+{
+    if (n < 0 || n >= 1000)
+        return QString::number(n);
+    const int digits = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+    return QString::fromRawData(reinterpret_cast<const QChar *>(&kSmallNumbers[size_t(n) * 3]), digits);
+}
 } // namespace
 
 QString latinKeyedToUnicode(const QString &text)
@@ -77,6 +103,12 @@ QString formatValue(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return wholeNumberText(value.toLongLong());
     default:
         return value.toString();
     }
