@@ -91,11 +91,12 @@ QString formatValue(const QVariant &value)
         return QString();
     switch (value.typeId()) {
     case QMetaType::QDate: {
-        const QDate date = value.toDate();
+        // Read in place (most rows print a date).
+        const QDate &date = *static_cast<const QDate *>(value.constData());
         return date.isValid() ? dayMonthYear(date) : QString();
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime &dt = *static_cast<const QDateTime *>(value.constData());
         if (dt.time() == QTime(0, 0))
             return dt.date().isValid() ? dayMonthYear(dt.date()) : QString();
         return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
