@@ -102,6 +102,13 @@ private:
     QString fieldText(int set, int col) const;
     double layoutBand(const CBand &band, QList<PreparedText> &out);
     void place(QList<PreparedText> &texts, double height);
+    /// The texts of the page being filled.
+    QList<PreparedText> &pageTexts() { return m_out->pages[size_t(m_page)].texts; }
+    /// Places the page's texts [from, to), laid out in place, at the current height.
+    void placeRange(qsizetype from, qsizetype to, double height);
+    /// Takes the page's texts from `from` on (bands laid out where they did not fit) to a new
+    /// page, after `before` (a band laid out on the new page first); returns where they start.
+    qsizetype carryToNewPage(qsizetype from, const CBand *before = nullptr);
     void newPage(bool titlePage, bool resetNumbers);
     void startRunHere();
     void finishPage();
@@ -156,8 +163,9 @@ private:
     std::vector<int> m_detailRows;
     void indexDetails(const RowSource &ds);
     RowSpan detailRowsOf(const QVariant &masterKey) const;
-    // Texts of the band being printed, kept (with their room) from band to band.
-    QList<PreparedText> m_bandTexts, m_detailHeaderTexts, m_detailTexts;
+    // Texts carried to a new page, kept (with their room) from break to break.  Bands are
+    // laid out straight into their page and moved only when they do not fit.
+    QList<PreparedText> m_carried;
 
     int m_page = -1;           // index of the current page
     double m_y = 0;
@@ -400,6 +408,36 @@ void Preparer::place(QList<PreparedText> &texts, double height)
     m_y += height;
 }
 
+void Preparer::placeRange(qsizetype from, qsizetype to, double height)
+{
+    QList<PreparedText> &texts = pageTexts();
+    for (qsizetype i = from; i < to; ++i)
+        texts[i].rect.translate(m_marginLeft, m_y);
+    m_y += height;
+}
+
+qsizetype Preparer::carryToNewPage(qsizetype from, const CBand *before)
+{
+    m_carried.clear();   // keeps its room
+    {
+        QList<PreparedText> &texts = pageTexts();
+        for (qsizetype i = from; i < texts.size(); ++i)
+            m_carried.append(std::move(texts[i]));
+        texts.resize(from);
+    }
+    newPage(false, false);
+    if (before) {
+        QList<PreparedText> texts;
+        const double h = layoutBand(*before, texts);
+        place(texts, h);
+    }
+    QList<PreparedText> &texts = pageTexts();
+    const qsizetype start = texts.size();
+    for (PreparedText &t : m_carried)
+        texts.append(std::move(t));
+    return start;
+}
+
 void Preparer::newPage(bool titlePage, bool resetNumbers)
 {
     if (m_page >= 0)
@@ -469,12 +507,11 @@ void Preparer::printBand(const CBand &band)
     if (band.empty())
         return;
     ensureBodyPage();
-    QList<PreparedText> &texts = m_bandTexts;
-    texts.clear();   // keeps its room
-    const double h = layoutBand(band, texts);
+    qsizetype first = pageTexts().size();
+    const double h = layoutBand(band, pageTexts());
     if (m_y + h > m_bottom + 1e-6 && m_pageHasBody)
-        newPage(false, false);
-    place(texts, h);
+        first = carryToNewPage(first);
+    placeRange(first, pageTexts().size(), h);
     m_pageHasBody = true;
     m_pageHoldsOnlyTitle = false;
 }
@@ -525,23 +562,19 @@ void Preparer::printDetails(int masterRow)
     for (int i = 0; i < span.count; ++i) {
         m_row[m_detail] = m_detailRows[size_t(span.first + i)];
         m_line = i + 1;
-        QList<PreparedText> &header = m_detailHeaderTexts, &data = m_detailTexts;
-        header.clear();
-        data.clear();
-        const double hh = (i == 0 && !m_detailHeader.empty()) ? layoutBand(m_detailHeader, header) : 0;
-        const double hd = m_detailData.empty() ? 0 : layoutBand(m_detailData, data);
+        // The heading (above the first row) and the row, laid out at the end of the page.
+        qsizetype first = pageTexts().size();
+        const double hh = (i == 0 && !m_detailHeader.empty()) ? layoutBand(m_detailHeader, pageTexts()) : 0;
+        qsizetype dataFirst = pageTexts().size();
+        const double hd = m_detailData.empty() ? 0 : layoutBand(m_detailData, pageTexts());
         if (m_y + hh + hd > m_bottom + 1e-6 && m_pageHasBody) {
-            newPage(false, false);
-            if (i > 0 && !m_detailHeader.empty()) {
-                QList<PreparedText> again;
-                const double h = layoutBand(m_detailHeader, again);
-                place(again, h);
-            }
+            // On to a new page, under the heading again when rows went before.
+            const qsizetype headerTexts = dataFirst - first;
+            first = carryToNewPage(first, i > 0 && !m_detailHeader.empty() ? &m_detailHeader : nullptr);
+            dataFirst = first + headerTexts;
         }
-        if (!header.isEmpty() || hh > 0)
-            place(header, hh);
-        if (!data.isEmpty() || hd > 0)
-            place(data, hd);
+        placeRange(first, dataFirst, hh);
+        placeRange(dataFirst, pageTexts().size(), hd);
         m_pageHasBody = true;
     }
     printBand(m_detailFooter);
