@@ -72,7 +72,8 @@ public:
     template <size_t N>
     Content &op(const char (&text)[N])
     {
-        put(text, N - 1);
+        std::memcpy(room(N - 1), text, N - 1);
+        m_len += N - 1;
         return *this;
     }
     Content &op(const QByteArray &text)
@@ -130,9 +131,10 @@ private:
     char *room(size_t n)
     {
         if (Q_UNLIKELY(m_len + n > m_buf.size()))
-            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+            grow(n);
         return m_buf.data() + m_len;
     }
+    Q_NEVER_INLINE void grow(size_t n) { m_buf.resize(std::max(m_buf.size() * 2, m_len + n)); }
     void put(const char *text, size_t n)
     {
         std::memcpy(room(n), text, n);
