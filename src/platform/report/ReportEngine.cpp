@@ -41,6 +41,8 @@ struct CItem {
     // A constant text laid out once: headings repeat on every page and under every row.
     mutable QString constLaid;
     mutable int constLines = -1;
+    // The height a one-line text needs, padding included (mm; found on first use).
+    mutable double oneLineHeight = -1;
 };
 
 struct CBand {
@@ -353,13 +355,14 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
     const qsizetype first = out.size();
     for (const CItem &ci : band.items) {
         const TextItem &item = *ci.def;
-        PreparedText t;
+        const bool firstOfBand = out.size() == first;
+        PreparedText &t = out.emplaceBack();   // filled in place
         t.rect = item.rect;
         t.font = quint16(ci.font);
         t.frame = quint8(item.frame);
         t.align = quint16(int(item.align));
         if (band.stamp)
-            t.stamp = band.stamp | (out.size() == first ? PreparedText::kStampStart : 0);
+            t.stamp = band.stamp | (firstOfBand ? PreparedText::kStampStart : 0);
         if (ci.deferred) {
             t.deferred = kDeferred | (item.wordWrap ? kDeferredWrap : 0);
             t.text = evaluate(ci.segs);
@@ -381,14 +384,15 @@ double Preparer::layoutBand(const CBand &band, QList<PreparedText> &out)
                                                       item.wordWrap, &lines);
             }
             if (lines > 0 && item.stretch) {
-                const double needed = m_out->fonts.linesHeight(ci.font, lines) + 2 * kPadY;
+                if (lines == 1 && ci.oneLineHeight < 0)
+                    ci.oneLineHeight = m_out->fonts.linesHeight(ci.font, 1) + 2 * kPadY;
+                const double needed = lines == 1 ? ci.oneLineHeight : m_out->fonts.linesHeight(ci.font, lines) + 2 * kPadY;
                 if (needed > t.rect.height())
                     t.rect.setHeight(needed);
             }
         }
         if (def.stretch && item.stretch)
             height = qMax(height, t.rect.bottom());
-        out.append(std::move(t));
     }
     if (def.stretch) {
         for (qsizetype i = first; i < out.size(); ++i)
