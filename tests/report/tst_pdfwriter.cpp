@@ -43,6 +43,25 @@ private:
     qint64 m_room;
 };
 
+// A source that makes each value as it is asked for (holds nothing in place to read): every
+// text is a new one, let go as soon as the reader drops it.
+class CopyingSource : public RowSource {
+public:
+    explicit CopyingSource(const RowSource *inner) : m_inner(inner) {}
+    QStringList columnNames() const override { return m_inner->columnNames(); }
+    int rowCount() const override { return m_inner->rowCount(); }
+    QVariant value(int row, int column) const override
+    {
+        const QVariant v = m_inner->value(row, column);
+        if (v.typeId() != QMetaType::QString)
+            return v;
+        const QString text = v.toString();
+        return QString(text.constData(), text.size());
+    }
+private:
+    const RowSource *m_inner;
+};
+
 } // namespace
 
 class TestPdfWriter : public QObject {
@@ -130,6 +149,24 @@ private slots:
             QVERIFY(check.waitForFinished(60000));
             QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
         }
+    }
+
+    // The writer reads cells in place where the source holds them and copies otherwise: the
+    // document reads the same either way.
+    void cellsCopiedOrInPlaceReadAlike()
+    {
+        const ReportEngine inPlace = engine(3);
+        const CopyingSource fam(&m_fam), mem(&m_mem);
+        ReportEngine copied;
+        copied.addDataSet(fixture::familySet(&fam));
+        copied.addDataSet(fixture::memberSet(&mem));
+        QTemporaryDir dir;
+        QVERIFY(inPlace.exportPdf(fixture::definition(), dir.filePath("a.pdf"), {}));
+        QVERIFY(copied.exportPdf(fixture::definition(), dir.filePath("b.pdf"), {}));
+        const QStringList a = fixture::pdfPages(dir.filePath("a.pdf")), b = fixture::pdfPages(dir.filePath("b.pdf"));
+        QCOMPARE(a.size(), 4);
+        QCOMPARE(b, a);
+        QVERIFY(a.at(1).contains(QStringLiteral("member 2: 02000000001 გიორგი")));
     }
 
     // Every word sits where the preview paints its text: inside the text's box on the page.

@@ -89,6 +89,11 @@ public:
         compile();
         return m_needsTotals;
     }
+    /// Texts of cells the sources hold in place are borrowed (no reference to count, taken on
+    /// the way in and given back as each page is let go, by another thread when a writer
+    /// draws it).  Only for pages that all go before the preparation's caller returns, while
+    /// the sources still hold their rows untouched: the PDF writer's.
+    void setBorrowCells(bool borrow) { m_borrowCells = borrow; }
     /// Page counts of the numbering runs and of the document, from an earlier pass.
     void setTotals(QHash<int, int> runSize, int total)
     {
@@ -133,6 +138,7 @@ private:
     const ReportEngine::VariableHandler &m_vars;
     const ReportEngine::PageSink *m_sink = nullptr;   // pages handed on as they are finished
     bool m_needsTotals = false;
+    bool m_borrowCells = false;
     quint16 m_nextStamp = 1;
     qsizetype m_textsPerPage = 0;   // most texts a page had so far
     QHash<int, int> m_runSize;
@@ -304,7 +310,11 @@ QString Preparer::fieldText(int set, int col) const
     }
     if (v->typeId() == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(v->constData());
-        return m_legacy.at(set).value(col) ? fnGeoToUnicode(text) : text;
+        if (m_legacy.at(set).value(col))
+            return fnGeoToUnicode(text);
+        if (m_borrowCells && v != &copy && !text.isEmpty())
+            return QString::fromRawData(text.constData(), text.size());
+        return text;
     }
     return formatValue(*v);
 }
@@ -900,7 +910,13 @@ std::shared_ptr<PreparedReport> ReportEngine::prepare(const ReportDefinition &de
 
 bool ReportEngine::preparePages(const ReportDefinition &definition, const PageSink &sink) const
 {
+    return preparePages(definition, sink, false);
+}
+
+bool ReportEngine::preparePages(const ReportDefinition &definition, const PageSink &sink, bool borrowCells) const
+{
     Preparer p(definition, m_sets, m_variables, m_pageLayout, &sink);
+    p.setBorrowCells(borrowCells);
     if (p.needsTotals()) {
         // Page counts are shown: a first pass lays the pages out only to count them.
         const PageSink count;
@@ -922,10 +938,12 @@ bool ReportEngine::preparePages(const ReportDefinition &definition, const PageSi
 bool ReportEngine::writePdf(const ReportDefinition &definition, QIODevice &out, const PdfSettings &settings,
                             QString *error) const
 {
+    // Every page given to the writer is let go before it returns (when finished, or when
+    // the writer is destroyed): the pages may borrow the texts of the data sets' cells.
     PdfWriter writer(&out, settings);
-    const bool written = preparePages(definition, [&writer](const PreparedPage &page, const FontTable &fonts) {
-        return writer.addPage(page, fonts);
-    });
+    const bool written = preparePages(
+        definition, [&writer](const PreparedPage &page, const FontTable &fonts) { return writer.addPage(page, fonts); },
+        true);
     if (written && writer.finish())
         return true;
     if (error)

@@ -58,6 +58,9 @@ public:
                    QString *error = nullptr) const;
 
 private:
+    /// preparePages(), the cells' texts borrowed when every page is let go before this returns.
+    bool preparePages(const ReportDefinition &definition, const PageSink &sink, bool borrowCells) const;
+
     QList<ReportDataSet> m_sets;
     VariableHandler m_variables;
     std::optional<QPageLayout> m_pageLayout;
