@@ -337,9 +337,8 @@ struct PdfWriter::Private {
     // Each side sleeps until there is a batch of work for it (a wake-up is a system call and a
     // thread switch on either side): the caller until the queue is down to half, the worker
     // until a few pages wait.  Written pages go back to the caller, which lets them go: their
-    // texts were made on its thread, where freeing them is cheaper, and the worker is the
-    // busier of the two.
-    static constexpr size_t kQueueFull = 8, kQueueResume = 4, kWorkerBatch = 4;
+    // texts were made on its thread, where freeing them is cheaper.
+    static constexpr size_t kQueueFull = 16, kQueueResume = 8, kWorkerBatch = 8;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> queue;
