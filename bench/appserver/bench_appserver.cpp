@@ -32,6 +32,7 @@
 #include <numeric>
 #include <cstdio>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -269,6 +270,10 @@ QList<double> runClients(const QUrl &url, const schema::DemoUser &user, int clie
 
 int main(int argc, char **argv)
 {
+    // Each client thread stands for a workstation, which has a heap of its own.  glibc would
+    // share at most 8 heaps per processor among the threads, so on a small machine the
+    // clients would queue for each other's heap locks, which no real workstation does.
+    mallopt(M_ARENA_MAX, 64);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int scale = option(args, "--scale", 2000);
@@ -286,7 +291,9 @@ int main(int argc, char **argv)
         die("no demo user of group 1");
     qint64 lo = 0;
     QList<qint64> bounds;
-    const QList<int> sizes{std::min(10000, maxRows), maxRows};
+    QList<int> sizes{std::min(10000, maxRows)};
+    if (maxRows > sizes.first())
+        sizes.append(maxRows);
     {
         Db db(schema::databaseFile(dir.path(), schema::databaseNames().first()));
         growApplications(db, maxRows);
@@ -336,7 +343,10 @@ int main(int argc, char **argv)
     double serverCpu = serverCpuS(server), ownCpu = ownCpuS();
     QElapsedTimer aloneWall;
     aloneWall.start();
-    const QList<double> alone = runClients(server.url, *admin, 1, rounds, lo, failures, 0);
+    // The baseline of every ratio below: three times the rounds of each loaded client, so that
+    // a moment of noise on the machine weighs less in it.
+    const int aloneRounds = rounds * 3;
+    const QList<double> alone = runClients(server.url, *admin, 1, aloneRounds, lo, failures, 0);
     std::printf("one client: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the client\n",
                 double(aloneWall.nsecsElapsed()) / 1e6 / double(qMax<qsizetype>(1, alone.size())),
                 (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())),
@@ -372,7 +382,7 @@ int main(int argc, char **argv)
     std::printf("concurrent_paced_p99_ratio %.2f   (%d paced clients p99 %.1f ms, pause %.0f ms, one client p50 %.1f ms; goal <= 3)\n",
                 p99p / p50a, clients, p99p, thinkMs, p50a);
 
-    const qint64 expected = qint64(1 + clients) * rounds + qint64(clients) * (rounds / 2);
+    const qint64 expected = qint64(aloneRounds) + qint64(clients) * rounds + qint64(clients) * (rounds / 2);
     // Counted in the database file itself, beside the server.
     const qint64 found = direct.scalar("SELECT COUNT(*) FROM ORVEK2005_ADD_LOG WHERE ACTION_CODE = 'BENCH'");
     std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
