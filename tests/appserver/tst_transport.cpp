@@ -76,6 +76,7 @@ private slots:
     void bodyLimit();
     void stopsCleanlyOnSigterm();
     void streamedListMatchesTheDatabase();
+    void failureAfterRowsVoidsThem_data();
     void failureAfterRowsVoidsThem();
     void clientGoneMidListFreesTheConnection();
 };
@@ -148,16 +149,25 @@ void TestTransport::streamedListMatchesTheDatabase()
     QCOMPARE(whole.rows, expected.rows);
 }
 
+void TestTransport::failureAfterRowsVoidsThem_data()
+{
+    QTest::addColumn<int>("goodRows");
+    QTest::newRow("within the first piece, answered whole") << 100;
+    QTest::newRow("after rows went out in chunks") << 3000;
+}
+
 void TestTransport::failureAfterRowsVoidsThem()
 {
+    QFETCH(int, goodRows);
     test::TestServer server(true);
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     const test::DemoUserInfo admin = adminOf(server);
     seedApplications(server, admin.id);
     auto client = server.loggedInClient(admin);
     const QString list = QStringLiteral("select P.REC_ID from APPLICATIONS_V3 P where P.FID like '777%' order by P.REC_ID");
-    const qint64 k = server.adminDatabase()->open(QString(), list).rows.value(3000).value(0).toLongLong();
-    // Row 3001 divides by zero: 3000 rows have been stepped (and partly sent) by then.
+    const qint64 k = server.adminDatabase()->open(QString(), list).rows.value(goodRows).value(0).toLongLong();
+    // The next row divides by zero: the rows before it have been stepped (and, past the first
+    // piece, partly sent) by then.
     const QString failing = QStringLiteral("select P.REC_ID, 1 / (P.REC_ID - :K) as Q from APPLICATIONS_V3 P "
                                            "where P.FID like '777%' order by P.REC_ID");
     try {
