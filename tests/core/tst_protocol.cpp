@@ -94,7 +94,11 @@ private slots:
         const QList<QList<QVariant>> rows = {
             {qint64(1), QVariant(), QStringLiteral("ნინო"), QDate(2015, 5, 25), QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2))},
             {qint64(-2), qint64(7), QString(u""_qs), QVariant(), QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2))},
-            {qint64(3), qint64(8), QStringLiteral("\u00D3\u00C0"), QDate(1899, 12, 30), QVariant()}};
+            {qint64(3), qint64(8), QStringLiteral("\u00D3\u00C0"), QDate(1899, 12, 30), QVariant()},
+            // texts repeating down a column, one of the same length with other bytes, an earlier one again
+            {qint64(4), qint64(9), QStringLiteral("\u00D3\u00C0"), QDate(2015, 5, 25), QVariant()},
+            {qint64(5), qint64(10), QStringLiteral("\u00C0\u00D3"), QDate(2015, 5, 25), QVariant()},
+            {qint64(6), qint64(11), QStringLiteral("ნინო"), QVariant(), QDateTime(QDate(2013, 9, 30), QTime(12, 0, 1, 2))}};
         auto streamed = [&](bool failing) {
             QByteArray out;
             QCborStreamWriter w(&out);
@@ -153,7 +157,7 @@ private slots:
         QList<QList<QVariant>> got;
         readAll(streamed(false), ok, got);
         QCOMPARE(got, rows);
-        QCOMPARE(ok.count(), qint64(3));
+        QCOMPARE(ok.count(), qint64(rows.size()));
         QVERIFY(ok.error().isEmpty());
         QCOMPARE(ok.columns().size(), 5);
         QCOMPARE(int(ok.columns()[1].type), int(ValueType::Int)); // the trailer's final type
