@@ -955,7 +955,9 @@ private:
     {
         const SourcePos p = peek().pos;
         QStringList parts = multipartName();
-        if (isOp("*"))
+        // "q.*" stops the name at its dot; after a whole name a '*' multiplies.
+        const bool afterDot = i > 0 && t[i - 1].type == TokenType::Op && t[i - 1].text == u".";
+        if (afterDot && isOp("*"))
             fail(peek().pos, QStringLiteral("q.* is only allowed in the select list"));
         if (isOp("(")) {
             auto e = std::make_unique<Expr>(Expr::Kind::Function, p);

@@ -172,6 +172,9 @@ private slots:
         QTest::newRow("null concat") << "select FULL_NAME + CONTRACT_END_DATE from SOCIAL_AGENTS where REC_ID = 1" << none << "NULL";
         QTest::newRow("date plus days") << "select DOC_DATE + 1, DOC_DATE - 17 from APPLICATIONS_V3 where REC_ID = 1" << none
                                         << "2019-03-18 14:05:09.000|2019-02-28 14:05:09.000";
+        // a qualified column multiplied, also inside CASE and WHERE (q.* stays a select-list form)
+        QTest::newRow("qualified column times") << "select case when P.REC_ID > :K then P.REC_ID * 2 end, P.REC_ID*3 "
+                                                   "from APPLICATIONS_V3 P where P.REC_ID * 2 = 2" << QVariantMap{{"K", 0}} << "2|3";
         // string functions
         QTest::newRow("LEN trailing blanks") << "select LEN('ab  '), LEN(N'  ab'), LEN(''), LEN(NULL)" << none << "2|4|0|NULL";
         QTest::newRow("LEFT RIGHT SUBSTRING") << "select LEFT('abcdef', 2), RIGHT(N'აბგ', 2), SUBSTRING('abcdef', 0, 3), SUBSTRING('abc', 2, 10)" << none << "ab|ბგ|ab|bc";
@@ -394,6 +397,7 @@ private slots:
         QTest::newRow("position") << "select 1\nselect * from USERS where\n USER_ID = = 2" << "3:12";
         QTest::newRow("LIKE set") << "select * from USERS where USER_NAME like '[a-c]%'" << "LIKE";
         QTest::newRow("TOP PERCENT") << "select top 5 percent * from USERS" << "PERCENT";
+        QTest::newRow("q.* outside the select list") << "select count(*) from USERS U where U.* = 1" << "q.*";
         QTest::newRow("mixed assign") << "declare @a int\nselect @a = USER_ID, USER_NAME from USERS" << "assigns";
     }
 
