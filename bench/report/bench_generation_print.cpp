@@ -1,7 +1,8 @@
 // Prints a 10 000-family V3 generation with its members to PDF through the real application
 // server, and compares the time with fetching the same rows alone (goal: at most 3x).  Also
 // reports the peak memory the print adds (goal: at most 30 MB), and the same print through
-// Qt's PDF writer for comparison.  Time figures are ratios to a baseline of this run.
+// Qt's PDF writer for comparison.  Time figures are ratios to a baseline of this run; the
+// fetch and the print each count their best of three runs.
 //
 //   bench_generation_print [families] [--no-qt]   (default 10000; --no-qt: skip Qt's writer)
 
@@ -13,6 +14,8 @@
 #include "ServerConnection.h"
 #include "Session.h"
 #include "TestServer.h"
+
+#include <limits>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,16 +133,21 @@ int main(int argc, char **argv)
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
     }
+    // A time of a quarter of a second on a shared machine varies by a fifth from run to run:
+    // the fetch and the print are each timed kRuns times and the best run counts, as for the
+    // lists of the server benchmark.
+    constexpr int kRuns = 3;
     const qint64 rssBefore = rssKb();
     qint64 rowsKb = 0;
     QElapsedTimer t;
-    t.start();
-    qint64 fetchMs = 0;
-    {
+    qint64 fetchMs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < kRuns; ++run) {
+        t.restart();
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
-        fetchMs = t.elapsed();
-        rowsKb = rssKb() - rssBefore;   // the fetched rows, held
+        fetchMs = std::min(fetchMs, t.elapsed());
+        if (run == 0)
+            rowsKb = rssKb() - rssBefore;   // the fetched rows, held
         if (f.RecordCount() != families || m.RecordCount() != memberCount) {
             std::fprintf(stderr, "fetched %d families, %d members\n", f.RecordCount(), m.RecordCount());
             return 1;
@@ -150,13 +158,14 @@ int main(int argc, char **argv)
     const report::PdfSettings info{QStringLiteral("bench"), QString(), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
 
     // The print as the product does it: fetch, then lay out the pages and write each one to
-    // the PDF file as it is finished.  The peak memory is counted from here.
+    // the PDF file as it is finished.  The peak memory is counted from the start of the first.
     resetPeakRss();
     const qint64 rssStart = rssKb();
-    t.restart();
+    qint64 peakKb = 0;
     int pages = 0;
-    qint64 printMs = 0;
-    {
+    qint64 printMs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < kRuns; ++run) {
+        t.restart();
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
         family::DataSetRowSource famRows(&f), memRows(&m);
@@ -169,9 +178,10 @@ int main(int argc, char **argv)
             return 1;
         }
         // Timed, like the fetch alone, while the rows are still held (the window keeps them).
-        printMs = t.elapsed();
+        printMs = std::min(printMs, t.elapsed());
+        if (run == 0)
+            peakKb = peakRssKb() - rssStart;
     }
-    const qint64 peakKb = peakRssKb() - rssStart;
     const double pdfMb = QFileInfo(QStringLiteral("generation.pdf")).size() / 1048576.0;
 
     // Its phases: fetch, and laying out the pages without writing them.
