@@ -8,6 +8,34 @@ thread_local CallGate *tlsGate = nullptr;
 thread_local quint64 tlsSerial = 0;
 } // namespace
 
+void FifoMutex::lock()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_held && m_queue.empty()) {
+        m_held = true;
+        return;
+    }
+    std::condition_variable mine;
+    m_queue.push_back(&mine);
+    mine.wait(lock, [&] { return !m_held && m_queue.front() == &mine; });
+    m_queue.pop_front();
+    m_held = true;
+}
+
+void FifoMutex::unlock()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = false;
+    if (!m_queue.empty())
+        m_queue.front()->notify_one();
+}
+
+int FifoMutex::waiting()
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_queue.size());
+}
+
 CallGate::CallGate(int slots, qint64 longCallMs)
     : m_slots(slots < 1 ? 1 : slots), m_long(std::chrono::milliseconds(longCallMs < 1 ? 1 : longCallMs))
 {

@@ -19,6 +19,22 @@
 
 namespace zvk::server {
 
+/// A mutex that hands itself on in the order the lockers came (std::mutex may let a thread
+/// that just gave it back take it again and again while others wait).  Only the next in line
+/// is woken.
+class FifoMutex {
+public:
+    void lock();
+    void unlock();
+    /// Lockers waiting (for tests).
+    int waiting();
+
+private:
+    std::mutex m_mutex;
+    bool m_held = false;
+    std::deque<std::condition_variable *> m_queue;
+};
+
 class CallGate {
 public:
     using Clock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 #include "Protocol.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace zvk::server {
 
@@ -14,6 +15,16 @@ struct HttpServer::Impl {
     ServerLog &log;
     std::unique_ptr<httplib::Server> server;
     std::unique_ptr<CallGate> gate;
+    int listenFd = -1; // the listening socket, once made
+    // The library listens with a queue of 5 pending connections: a burst of clients
+    // connecting at once (twenty workstations logging in after a restart) overflows it, and
+    // the dropped connection attempts are retried by their systems only a second later.  The
+    // bound socket is told to queue as many as the system allows.
+    void widenListenQueue()
+    {
+        if (listenFd >= 0)
+            ::listen(listenFd, SOMAXCONN);
+    }
 };
 
 namespace {
@@ -100,6 +111,11 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
     s.set_read_timeout(60, 0);
     s.set_write_timeout(300, 0);
     s.set_tcp_nodelay(true);
+    int *listenFd = &d->listenFd;
+    s.set_socket_options([listenFd](socket_t sock) {
+        httplib::default_socket_options(sock);
+        *listenFd = int(sock); // the last socket made is the one bound (failed ones are closed)
+    });
 
     ApiService &api = d->api;
     if (d->settings.callSlots > 0)
@@ -182,6 +198,7 @@ bool HttpServer::bind(QString *error)
                 *error = QStringLiteral("cannot listen on %1").arg(d->settings.host);
             return false;
         }
+        d->widenListenQueue();
         return true;
     }
     if (!d->server->bind_to_port(host, d->settings.port)) {
@@ -189,6 +206,7 @@ bool HttpServer::bind(QString *error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(d->settings.host).arg(d->settings.port);
         return false;
     }
+    d->widenListenQueue();
     m_port = d->settings.port;
     return true;
 }

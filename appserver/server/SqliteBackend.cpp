@@ -20,9 +20,10 @@ struct SqliteBackend::LiveConnections {
     std::mutex mutex;
     std::set<sqlite3 *> handles;
     bool stopping = false;
-    // Writers of this server take turns here instead of polling SQLite's busy lock, which
-    // sleeps between attempts and makes every writer of a burst wait longer than it must.
-    std::mutex writers;
+    // Writers of this server take turns here, in the order they came, instead of polling
+    // SQLite's busy lock, which sleeps between attempts and makes every writer of a burst
+    // wait longer than it must.
+    FifoMutex writers;
     // Lives as long as the backend or any of its connections (their WAL hooks point to it).
     std::unique_ptr<Checkpointer> checkpointer;
     ~LiveConnections();
@@ -155,7 +156,7 @@ public:
 
     CallResult run(const QString &text, const ParamList &params) override
     {
-        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
         return callResult(retryWhileBusy([&] { return m_engine->run(text, params); }));
@@ -163,7 +164,7 @@ public:
 
     CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) override
     {
-        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
         return callResult(retryWhileBusy([&] { return m_engine->runSet(text, set, shared); }));
@@ -172,7 +173,7 @@ public:
     std::unique_ptr<tsql::QueryStream> openStream(const QString &text, const ParamList &params) override
     {
         // A writing batch keeps its turn until its rows have all gone out.
-        std::unique_lock<std::mutex> turn(m_live->writers, std::defer_lock);
+        std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
         auto stream = retryWhileBusy([&] { return m_engine->openStream(text, params); });
@@ -185,7 +186,7 @@ private:
     // Takes the writers' turn.  A writing call steps aside at the gate first: writers run one
     // at a time anyway, and most of a write's time is waiting (for the writer before it, and
     // for its commit to reach the disk), so the processors serve the reads meanwhile.
-    static void takeTurn(std::unique_lock<std::mutex> &turn)
+    static void takeTurn(std::unique_lock<FifoMutex> &turn)
     {
         CallGate::stepAside();
         turn.lock();
@@ -194,7 +195,7 @@ private:
     // A stream that holds the writers' turn while it lives.
     class TurnHeld : public tsql::QueryStream {
     public:
-        TurnHeld(std::unique_ptr<tsql::QueryStream> s, std::unique_lock<std::mutex> turn)
+        TurnHeld(std::unique_ptr<tsql::QueryStream> s, std::unique_lock<FifoMutex> turn)
             : m_turn(std::move(turn)), m_stream(std::move(s)) {}
         bool hasResult() const override { return m_stream->hasResult(); }
         QList<Column> columns() const override { return m_stream->columns(); }
@@ -202,7 +203,7 @@ private:
         QList<Column> finalColumns() const override { return m_stream->finalColumns(); }
         qint64 rowCount() const override { return m_stream->rowCount(); }
     private:
-        std::unique_lock<std::mutex> m_turn; // released after the stream ended
+        std::unique_lock<FifoMutex> m_turn; // released after the stream ended
         std::unique_ptr<tsql::QueryStream> m_stream;
     };
 

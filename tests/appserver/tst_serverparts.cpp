@@ -27,6 +27,7 @@ private slots:
     void sessionsExpireWhenIdle();
     void tokensAreRandomAndLong();
     void callGateTakesTurnsInArrivalOrder();
+    void writersTakeTurnsInArrivalOrder();
     void callGateLetsQueuedCallsPastALongCall();
     void callGateLetsQueuedCallsPastACallThatSteppedAside();
     void options_data();
@@ -212,6 +213,37 @@ void TestServerParts::callGateTakesTurnsInArrivalOrder()
         t.join();
     QCOMPARE(order, (QList<int>{0, 1, 2}));
     QCOMPARE(gate.busy(), 0);
+}
+
+void TestServerParts::writersTakeTurnsInArrivalOrder()
+{
+    // Three writers queue behind the one holding the turn; that one gives it back and asks
+    // again at once: it comes after the three, in their order (a plain mutex may hand the
+    // turn straight back to it, again and again).
+    FifoMutex turn;
+    turn.lock();
+    std::mutex m;
+    QList<int> order;
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 3; ++i) {
+        writers.emplace_back([&, i] {
+            std::lock_guard held(turn);
+            std::lock_guard lock(m);
+            order.append(i);
+        });
+        QTRY_COMPARE(turn.waiting(), i + 1);
+    }
+    turn.unlock();
+    turn.lock();
+    {
+        std::lock_guard lock(m);
+        order.append(99);
+    }
+    turn.unlock();
+    for (auto &t : writers)
+        t.join();
+    QCOMPARE(order, (QList<int>{0, 1, 2, 99}));
+    QCOMPARE(turn.waiting(), 0);
 }
 
 void TestServerParts::callGateLetsQueuedCallsPastALongCall()
