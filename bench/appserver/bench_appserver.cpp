@@ -5,10 +5,12 @@
 //                                    stepped directly on SQLite into QVariant rows (goal <= 2 at 100k)
 //   concurrent_p50_ratio, _p99_ratio latency of a call (a 200-row list or a one-row insert) with
 //                                    20 clients at once without pauses / the same calls by one client alone
-//   concurrent_throughput_ratio      calls per second of those 20 clients / of one client (goal >= 1.7)
+//   concurrent_throughput_ratio      calls per second of those 20 clients while all of them are calling
+//                                    / of one client (goal >= 1.7)
 //   concurrent_paced_p99_ratio       p99 latency of 20 clients that pause between calls (together about
 //                                    half of one client's saturated rate) / one client's p50 (goal <= 3)
 //   writes_lost                      inserts acknowledged by the server but missing afterwards (must be 0)
+// The three concurrency phases run three times in turn; each figure pools the calls of all runs.
 //
 // Options: --scale N (demo families, default 2000), --rows N (largest list, default 100000),
 //          --clients N (default 20), --rounds N (calls of each kind per client, default 40),
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <cstdio>
 #include <sqlite3.h>
@@ -200,11 +203,30 @@ void startServer(Server &s, const QString &dataDir, int workers)
 
 struct Latencies {
     QList<double> ms;
+    // When each call ended, and the span in which every client was calling (from the last
+    // client's first call to the first client's last answer), in ms on the phase's clock.
+    QList<double> endsMs;
+    double allBusyFromMs = 0, allBusyToMs = std::numeric_limits<double>::max();
+    QElapsedTimer clock;
     QMutex mutex;
-    void add(const QList<double> &more)
+    void add(const QList<double> &more, const QList<double> &ends, double firstStartMs)
     {
         QMutexLocker lock(&mutex);
         ms += more;
+        endsMs += ends;
+        allBusyFromMs = std::max(allBusyFromMs, firstStartMs);
+        if (!ends.isEmpty())
+            allBusyToMs = std::min(allBusyToMs, ends.last());
+    }
+    // Calls per second while all clients were calling (start-up and the last stragglers left
+    // out); 0 when that span is empty.
+    double steadyRate() const
+    {
+        if (allBusyToMs <= allBusyFromMs)
+            return 0;
+        const auto n = std::count_if(endsMs.begin(), endsMs.end(),
+                                     [&](double e) { return e > allBusyFromMs && e <= allBusyToMs; });
+        return double(n) * 1000 / (allBusyToMs - allBusyFromMs);
     }
 };
 
@@ -214,7 +236,8 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
                 std::atomic<int> &failures, double thinkMs)
 {
     ServerClient c(url, 300000);
-    QList<double> mine;
+    QList<double> mine, ends;
+    double firstStartMs = -1;
     QRandomGenerator random(quint32(client) * 7919u + 1u);
     auto think = [&] {
         if (thinkMs > 0)
@@ -228,11 +251,14 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
         for (int r = 0; r < rounds; ++r) {
             const qint64 from = lo + (qint64(client) * 997 + r * 211) % 5000;
             t.start();
+            if (firstStartMs < 0)
+                firstStartMs = double(out.clock.nsecsElapsed()) / 1e6;
             const ResultSet rs = c.open("dspListFilteredData",
                                         "select P.*, U.USER_NAME from dbo.APPLICATIONS_V3 P (NOLOCK) inner join USERS U "
                                         "on P.OWNER = U.USER_ID where P.REC_ID between :LO and :HI",
                                         {makeParam("LO", from), makeParam("HI", from + 199)});
             mine.append(double(t.nsecsElapsed()) / 1e6);
+            ends.append(double(out.clock.nsecsElapsed()) / 1e6);
             if (rs.rows.isEmpty())
                 ++failures;
             think();
@@ -241,6 +267,7 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
                       {makeParam("USER_ID", user.id), makeParam("ACTION_CODE", "BENCH"),
                        makeParam("DESCRIP", QStringLiteral("client %1 round %2").arg(client).arg(r))});
             mine.append(double(t.nsecsElapsed()) / 1e6);
+            ends.append(double(out.clock.nsecsElapsed()) / 1e6);
             think();
         }
         c.logout();
@@ -248,13 +275,14 @@ void clientWork(const QUrl &url, const schema::DemoUser &user, int client, int r
         std::fprintf(stderr, "client %d: %s\n", client, qPrintable(e.message()));
         ++failures;
     }
-    out.add(mine);
+    out.add(mine, ends, firstStartMs);
 }
 
 QList<double> runClients(const QUrl &url, const schema::DemoUser &user, int clients, int rounds, qint64 lo,
-                     std::atomic<int> &failures, int firstClient, double thinkMs = 0)
+                     std::atomic<int> &failures, int firstClient, double thinkMs = 0, double *steadyRate = nullptr)
 {
     Latencies lat;
+    lat.clock.start();
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back(QThread::create(clientWork, url, user, firstClient + i, rounds, lo, std::ref(lat),
@@ -263,6 +291,8 @@ QList<double> runClients(const QUrl &url, const schema::DemoUser &user, int clie
         t->start();
     for (auto &t : threads)
         t->wait();
+    if (steadyRate)
+        *steadyRate = lat.steadyRate();
     return lat.ms;
 }
 
@@ -338,42 +368,57 @@ int main(int argc, char **argv)
         figures.append({QStringLiteral("list_%1k_ratio").arg(sizes[i] / 1000), bestServer / bestDirect});
     }
 
-    // Concurrency: one client alone, then many at once, with the same calls.
+    // Concurrency: one client alone, then many at once, then many with pauses, with the same
+    // calls.  The three phases run kReps times in turn and every figure pools all their calls,
+    // so that a moment of noise on the shared machine weighs less in any of them.
+    constexpr int kReps = 3;
     std::atomic<int> failures{0};
-    double serverCpu = serverCpuS(server), ownCpu = ownCpuS();
-    QElapsedTimer aloneWall;
-    aloneWall.start();
-    // The baseline of every ratio below: three times the rounds of each loaded client, so that
-    // a moment of noise on the machine weighs less in it.
-    const int aloneRounds = rounds * 3;
-    const QList<double> alone = runClients(server.url, *admin, 1, aloneRounds, lo, failures, 0);
+    QList<double> alone, many, paced;
+    double aloneServerCpu = 0, aloneOwnCpu = 0, aloneWallMs = 0;
+    double manyServerCpu = 0, manyOwnCpu = 0, wallS = 0;
+    double thinkMs = 0;
+    double manyRates = 0; // calls per second while all clients were calling, summed over the runs
+    for (int rep = 0; rep < kReps; ++rep) {
+        double serverCpu = serverCpuS(server), ownCpu = ownCpuS();
+        QElapsedTimer aloneWall;
+        aloneWall.start();
+        alone += runClients(server.url, *admin, 1, rounds, lo, failures, 0);
+        aloneWallMs += double(aloneWall.nsecsElapsed()) / 1e6;
+        aloneServerCpu += serverCpuS(server) - serverCpu;
+        aloneOwnCpu += ownCpuS() - ownCpu;
+
+        serverCpu = serverCpuS(server);
+        ownCpu = ownCpuS();
+        QElapsedTimer wall;
+        wall.start();
+        double rate = 0;
+        many += runClients(server.url, *admin, clients, rounds, lo, failures, 1, 0, &rate);
+        manyRates += rate;
+        wallS += double(wall.elapsed()) / 1000;
+        manyServerCpu += serverCpuS(server) - serverCpu;
+        manyOwnCpu += ownCpuS() - ownCpu;
+
+        // Paced: each client pauses so that all of them together ask for about half of what
+        // one client alone gets done without pauses.
+        const double meanAlone = std::accumulate(alone.begin(), alone.end(), 0.0) / double(qMax<qsizetype>(1, alone.size()));
+        thinkMs = std::max(0.0, 2.0 * clients * meanAlone - meanAlone);
+        paced += runClients(server.url, *admin, clients, rounds / 2, lo, failures, 1 + clients, thinkMs);
+    }
+    const double perAlone = double(qMax<qsizetype>(1, alone.size())), perMany = double(qMax<qsizetype>(1, many.size()));
     std::printf("one client: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the client\n",
-                double(aloneWall.nsecsElapsed()) / 1e6 / double(qMax<qsizetype>(1, alone.size())),
-                (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())),
-                (ownCpuS() - ownCpu) * 1000 / double(qMax<qsizetype>(1, alone.size())));
-    serverCpu = serverCpuS(server);
-    ownCpu = ownCpuS();
-    QElapsedTimer wall;
-    wall.start();
-    const QList<double> many = runClients(server.url, *admin, clients, rounds, lo, failures, 1);
-    const double wallS = double(wall.elapsed()) / 1000;
+                aloneWallMs / perAlone, aloneServerCpu * 1000 / perAlone, aloneOwnCpu * 1000 / perAlone);
     std::printf("%d clients: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the clients\n", clients,
-                wallS * 1000 / double(qMax<qsizetype>(1, many.size())),
-                (serverCpuS(server) - serverCpu) * 1000 / double(qMax<qsizetype>(1, many.size())),
-                (ownCpuS() - ownCpu) * 1000 / double(qMax<qsizetype>(1, many.size())));
+                wallS * 1000 / perMany, manyServerCpu * 1000 / perMany, manyOwnCpu * 1000 / perMany);
     const double p50a = percentile(alone, 0.5), p99a = percentile(alone, 0.99);
     const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
+    // Throughput while all the clients are calling: the start of the phase (threads, logins)
+    // and its end (the last few clients finishing alone) are not 20 clients at once.
+    const double throughput = (manyRates / kReps)
+        / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000));
     std::printf("concurrent_p50_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p50m / p50a, clients, p50m, p50a);
     std::printf("concurrent_p99_ratio %.2f   (%d clients %.1f ms, one client %.1f ms)\n", p99m / p99a, clients, p99m, p99a);
     std::printf("concurrent_throughput_ratio %.2f   (calls per second, %d clients / one client; goal >= 1.7)\n",
-                (double(many.size()) / wallS) / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000)),
-                clients);
-
-    // Paced: each client pauses so that all of them together ask for about half of what one
-    // client alone gets done without pauses.
-    const double meanAlone = std::accumulate(alone.begin(), alone.end(), 0.0) / double(qMax<qsizetype>(1, alone.size()));
-    const double thinkMs = std::max(0.0, 2.0 * clients * meanAlone - meanAlone);
-    const QList<double> paced = runClients(server.url, *admin, clients, rounds / 2, lo, failures, 1 + clients, thinkMs);
+                throughput, clients);
     const double p99p = percentile(paced, 0.99);
     for (const auto &[label, set] : {std::pair{"one client", alone}, std::pair{"paced", paced}})
         std::printf("%s: list p50 %.1f p99 %.1f ms, insert p50 %.1f p99 %.1f ms\n", label,
@@ -382,15 +427,13 @@ int main(int argc, char **argv)
     std::printf("concurrent_paced_p99_ratio %.2f   (%d paced clients p99 %.1f ms, pause %.0f ms, one client p50 %.1f ms; goal <= 3)\n",
                 p99p / p50a, clients, p99p, thinkMs, p50a);
 
-    const qint64 expected = qint64(aloneRounds) + qint64(clients) * rounds + qint64(clients) * (rounds / 2);
+    const qint64 expected = qint64(kReps) * (rounds + qint64(clients) * rounds + qint64(clients) * (rounds / 2));
     // Counted in the database file itself, beside the server.
     const qint64 found = direct.scalar("SELECT COUNT(*) FROM ORVEK2005_ADD_LOG WHERE ACTION_CODE = 'BENCH'");
     std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
                 failures.load());
     client.logout();
 
-    const double throughput = (double(many.size()) / wallS)
-        / (double(alone.size()) / (std::accumulate(alone.begin(), alone.end(), 0.0) / 1000));
     figures.append({QStringLiteral("concurrent_p50_ratio"), p50m / p50a});
     figures.append({QStringLiteral("concurrent_p99_ratio"), p99m / p99a});
     figures.append({QStringLiteral("concurrent_paced_p99_ratio"), p99p / p50a});
