@@ -24,8 +24,10 @@ public:
         int busyTimeoutMs = 30000;
         /// How often the background thread checkpoints logs that have grown; a log that
         /// reaches kCheckpointPages is checkpointed at once.  0: each committing call
-        /// checkpoints itself (SQLite's default).
-        int checkpointIntervalMs = 1000;
+        /// checkpoints itself (SQLite's default).  Every ten seconds: a checkpoint copies
+        /// pages and syncs the database file, and done every second it lengthened the slowest
+        /// calls of a steady load (the log stays short all the same: see kCheckpointPages).
+        int checkpointIntervalMs = 10000;
     };
     static constexpr int kCheckpointPages = 1000;
     /// Switches the databases to WAL mode.  Throws DatabaseError when they cannot be opened.
