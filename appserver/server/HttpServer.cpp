@@ -5,9 +5,162 @@
 #include "Protocol.h"
 
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace zvk::server {
+
+namespace {
+
+// One connection's socket as the library reads and writes it.  Reads go through a buffer
+// (the library reads request lines a byte at a time); the read and write time-outs are the
+// socket's own (SO_RCVTIMEO, SO_SNDTIMEO), so a read or write costs one system call.
+class SocketStream final : public httplib::Stream {
+public:
+    SocketStream(int fd, int readTimeoutMs) : m_fd(fd), m_readTimeoutMs(readTimeoutMs) {}
+
+    bool hasBuffered() const { return m_off < m_len; }
+    bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, m_readTimeoutMs); }
+    // A write waits for room itself, up to the socket's write time-out, and fails when the
+    // peer has gone.
+    bool is_writable() const override { return true; }
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (!hasBuffered()) {
+            if (size >= sizeof m_buf)
+                return receive(ptr, size);
+            const ssize_t n = receive(m_buf, sizeof m_buf);
+            if (n <= 0)
+                return n;
+            m_off = 0;
+            m_len = size_t(n);
+        }
+        const size_t n = std::min(size, m_len - m_off);
+        std::memcpy(ptr, m_buf + m_off, n);
+        m_off += n;
+        return ssize_t(n);
+    }
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override { address(true, ip, port); }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { address(false, ip, port); }
+    socket_t socket() const override { return m_fd; }
+
+private:
+    ssize_t receive(char *ptr, size_t size)
+    {
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, ptr, size, 0);
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+    bool waitFor(short events, int timeoutMs) const
+    {
+        pollfd p{m_fd, events, 0};
+        for (;;) {
+            const int r = ::poll(&p, 1, timeoutMs);
+            if (r >= 0 || errno != EINTR)
+                return r > 0;
+        }
+    }
+    void address(bool peer, std::string &ip, int &port) const
+    {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        const int r = peer ? ::getpeername(m_fd, reinterpret_cast<sockaddr *>(&a), &len)
+                           : ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        if (r != 0)
+            return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&a);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            port = ntohs(v4->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&a);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            port = ntohs(v6->sin6_port);
+        }
+        ip = text;
+    }
+
+    int m_fd;
+    int m_readTimeoutMs;
+    char m_buf[16 * 1024];
+    size_t m_off = 0, m_len = 0;
+};
+
+// The plain-HTTP server.  A kept-alive connection waits for its next request in one blocking
+// poll, woken by the request itself or by stop().  (The library's own wait wakes every 10 ms
+// and then sleeps 1 ms: a request arriving on an idle connection could lie a millisecond
+// unread, and twenty idle workstations cost two thousand wake-ups a second.)
+class PlainServer final : public httplib::Server {
+public:
+    PlainServer() : m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~PlainServer() override
+    {
+        if (m_stopFd >= 0)
+            ::close(m_stopFd);
+    }
+    // Wakes every connection waiting for a request so that it closes; called on stop.
+    void wakeIdle()
+    {
+        const uint64_t one = 1;
+        if (m_stopFd >= 0)
+            (void)!::write(m_stopFd, &one, sizeof one);
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        timeval rt{long(read_timeout_sec_), long(read_timeout_usec_)};
+        timeval wt{long(write_timeout_sec_), long(write_timeout_usec_)};
+        ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
+        ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt);
+        SocketStream strm(int(sock), int(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000));
+        bool ret = false;
+        for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            if (!strm.hasBuffered() && !waitForRequest(int(sock)))
+                break;
+            bool closed = false;
+            ret = process_request(strm, left == 1, closed, nullptr);
+            if (!ret || closed)
+                break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ret;
+    }
+    // True when the next request (or the peer's close) has arrived within the keep-alive time.
+    bool waitForRequest(int fd) const
+    {
+        pollfd p[2] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        const int timeoutMs = int(keep_alive_timeout_sec_ * 1000);
+        for (;;) {
+            const int r = ::poll(p, m_stopFd >= 0 ? 2 : 1, timeoutMs);
+            if (r < 0 && errno == EINTR)
+                continue;
+            return r > 0 && p[0].revents != 0 && p[1].revents == 0;
+        }
+    }
+
+    int m_stopFd;
+};
+
+} // namespace
 
 struct HttpServer::Impl {
     Settings settings;
@@ -15,6 +168,7 @@ struct HttpServer::Impl {
     ServerLog &log;
     std::unique_ptr<httplib::Server> server;
     std::unique_ptr<CallGate> gate;
+    PlainServer *plain = nullptr; // the server when without TLS
     int listenFd = -1; // the listening socket, once made
     // The library listens with a queue of 5 pending connections: a burst of clients
     // connecting at once (twenty workstations logging in after a restart) overflows it, and
@@ -100,7 +254,9 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
         d->server = std::make_unique<httplib::SSLServer>(d->settings.tlsCert.toLocal8Bit().constData(),
                                                          d->settings.tlsKey.toLocal8Bit().constData());
     } else {
-        d->server = std::make_unique<httplib::Server>();
+        auto plain = std::make_unique<PlainServer>();
+        d->plain = plain.get();
+        d->server = std::move(plain);
     }
     httplib::Server &s = *d->server;
     const size_t threads = size_t(qMax(1, d->settings.threads));
@@ -219,6 +375,8 @@ bool HttpServer::run()
 void HttpServer::stop()
 {
     d->server->stop();
+    if (d->plain)
+        d->plain->wakeIdle();
 }
 
 } // namespace zvk::server
