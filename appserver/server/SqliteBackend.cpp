@@ -2,6 +2,7 @@
 
 #include "CallGate.h"
 #include "Engine.h"
+#include "GroupSync.h"
 #include "Schema.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -24,6 +26,8 @@ struct SqliteBackend::LiveConnections {
     // SQLite's busy lock, which sleeps between attempts and makes every writer of a burst
     // wait longer than it must.
     FifoMutex writers;
+    // Commits reach the disk here, in groups, after the writer has given up its turn.
+    GroupSync durable;
     // Lives as long as the backend or any of its connections (their WAL hooks point to it).
     std::unique_ptr<Checkpointer> checkpointer;
     ~LiveConnections();
@@ -87,7 +91,8 @@ struct SqliteBackend::Checkpointer {
         sqlite3_close_v2(m_db);
     }
 
-    // Installed on each request connection instead of SQLite's own automatic checkpoint.
+    // Told by each request connection's WAL hook, which replaces SQLite's own automatic
+    // checkpoint.
     static int walHook(void *self, sqlite3 *, const char *, int pages)
     {
         auto *c = static_cast<Checkpointer *>(self);
@@ -139,6 +144,14 @@ public:
         // Writing calls take the writers' turn (below) before they begin, so a writer needs
         // no lock on every attached database up front.
         m_engine->setWritersTakeTurns(true);
+        // A commit does not wait for the disk; the call makes its commits durable (below)
+        // before it answers, once it has given up the writers' turn.
+        for (int i = 0; const char *name = sqlite3_db_name(m_db, i); ++i) {
+            if (i != 1) // temp
+                sqlite3_exec(m_db, QStringLiteral("PRAGMA \"%1\".synchronous = NORMAL").arg(QString::fromUtf8(name)).toUtf8().constData(),
+                             nullptr, nullptr, nullptr);
+        }
+        sqlite3_wal_hook(m_db, &SqliteConnection::walHook, this);
         std::lock_guard lock(m_live->mutex);
         m_live->handles.insert(m_db);
     }
@@ -159,7 +172,7 @@ public:
         std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
-        return callResult(retryWhileBusy([&] { return m_engine->run(text, params); }));
+        return durably(turn, [&] { return callResult(retryWhileBusy([&] { return m_engine->run(text, params); })); });
     }
 
     CallResult runSet(const QString &text, const ParamSet &set, const ParamList &shared) override
@@ -167,7 +180,7 @@ public:
         std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
-        return callResult(retryWhileBusy([&] { return m_engine->runSet(text, set, shared); }));
+        return durably(turn, [&] { return callResult(retryWhileBusy([&] { return m_engine->runSet(text, set, shared); })); });
     }
 
     std::unique_ptr<tsql::QueryStream> openStream(const QString &text, const ParamList &params) override
@@ -176,10 +189,18 @@ public:
         std::unique_lock<FifoMutex> turn(m_live->writers, std::defer_lock);
         if (tsql::Engine::writesData(text))
             takeTurn(turn);
-        auto stream = retryWhileBusy([&] { return m_engine->openStream(text, params); });
-        if (!turn.owns_lock())
+        std::unique_ptr<tsql::QueryStream> stream;
+        try {
+            stream = retryWhileBusy([&] { return m_engine->openStream(text, params); });
+        } catch (...) {
+            release(turn, false);
+            throw;
+        }
+        if (!turn.owns_lock()) {
+            release(turn, true);
             return stream;
-        return std::make_unique<TurnHeld>(std::move(stream), std::move(turn));
+        }
+        return std::make_unique<TurnHeld>(std::move(stream), std::move(turn), this);
     }
 
 private:
@@ -192,20 +213,87 @@ private:
         turn.lock();
     }
 
-    // A stream that holds the writers' turn while it lives.
+    // A stream that holds the writers' turn while it lives.  Its commits are made durable
+    // when its last row has been read, before the answer's trailer says it is complete.
     class TurnHeld : public tsql::QueryStream {
     public:
-        TurnHeld(std::unique_ptr<tsql::QueryStream> s, std::unique_lock<FifoMutex> turn)
-            : m_turn(std::move(turn)), m_stream(std::move(s)) {}
+        TurnHeld(std::unique_ptr<tsql::QueryStream> s, std::unique_lock<FifoMutex> turn, SqliteConnection *conn)
+            : m_turn(std::move(turn)), m_stream(std::move(s)), m_conn(conn) {}
+        ~TurnHeld() override
+        {
+            m_stream.reset();
+            m_conn->release(m_turn, false);
+        }
         bool hasResult() const override { return m_stream->hasResult(); }
         QList<Column> columns() const override { return m_stream->columns(); }
-        bool fetch(tsql::RowSink &sink, int maxRows) override { return m_stream->fetch(sink, maxRows); }
+        bool fetch(tsql::RowSink &sink, int maxRows) override
+        {
+            bool more;
+            try {
+                more = m_stream->fetch(sink, maxRows);
+            } catch (...) {
+                m_conn->release(m_turn, false);
+                throw;
+            }
+            if (!more)
+                m_conn->release(m_turn, true);
+            return more;
+        }
         QList<Column> finalColumns() const override { return m_stream->finalColumns(); }
         qint64 rowCount() const override { return m_stream->rowCount(); }
     private:
         std::unique_lock<FifoMutex> m_turn; // released after the stream ended
         std::unique_ptr<tsql::QueryStream> m_stream;
+        SqliteConnection *m_conn;
     };
+
+    // Runs a call, gives up the writers' turn and makes what it committed durable.
+    template <typename Fn> std::invoke_result_t<Fn &> durably(std::unique_lock<FifoMutex> &turn, Fn &&fn)
+    {
+        try {
+            auto result = fn();
+            release(turn, true);
+            return result;
+        } catch (...) {
+            release(turn, false);
+            throw;
+        }
+    }
+
+    // Gives up the writers' turn (when held), then waits for the commits made on this
+    // connection to reach the disk.  With `report`, a failed sync throws: the changes are in
+    // the database but might not survive a crash, and the call must not be answered as saved.
+    void release(std::unique_lock<FifoMutex> &turn, bool report)
+    {
+        if (turn.owns_lock())
+            turn.unlock();
+        if (m_committed.empty())
+            return;
+        QStringList logs;
+        for (const std::string &name : m_committed) {
+            const char *file = sqlite3_db_filename(m_db, name.c_str());
+            if (file && *file)
+                logs.append(QString::fromUtf8(file) + QStringLiteral("-wal"));
+        }
+        m_committed.clear();
+        const int error = m_live->durable.sync(logs);
+        if (error && report)
+            throw DatabaseError(QStringLiteral("the changes could not be written to disk: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    // Notes which databases a commit wrote, and passes on to the checkpointer (or, without
+    // one, checkpoints a long log itself as SQLite's automatic checkpoint would).
+    static int walHook(void *self, sqlite3 *db, const char *name, int pages)
+    {
+        auto *conn = static_cast<SqliteConnection *>(self);
+        conn->m_committed.insert(name);
+        if (SqliteBackend::Checkpointer *c = conn->m_live->checkpointer.get())
+            return SqliteBackend::Checkpointer::walHook(c, db, name, pages);
+        if (pages >= SqliteBackend::kCheckpointPages)
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
 
     template <typename Fn> std::invoke_result_t<Fn &> retryWhileBusy(Fn &&fn)
     {
@@ -239,6 +327,7 @@ private:
     std::unique_ptr<tsql::Engine> m_engine;
     int m_busyTimeoutMs;
     std::shared_ptr<SqliteBackend::LiveConnections> m_live;
+    std::set<std::string> m_committed; // databases committed to since the last sync
 };
 
 } // namespace
@@ -264,8 +353,6 @@ SqliteBackend::~SqliteBackend() = default;
 std::unique_ptr<Connection> SqliteBackend::connect()
 {
     sqlite3 *db = openDatabases(m_options.dataDir, m_options.busyTimeoutMs);
-    if (m_live->checkpointer)
-        sqlite3_wal_hook(db, &Checkpointer::walHook, m_live->checkpointer.get());
     try {
         return std::make_unique<SqliteConnection>(db, m_procedures, m_options.busyTimeoutMs, m_live);
     } catch (const std::exception &e) {

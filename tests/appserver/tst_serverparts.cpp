@@ -1,7 +1,8 @@
 // The server's pure parts: marker rewriting for ODBC, result-set encoding, column naming,
-// sessions, the call gate and the command line.
+// sessions, the call gate, group syncs and the command line.
 
 #include "CallGate.h"
+#include "GroupSync.h"
 #include "NamedMarkers.h"
 #include "Protocol.h"
 #include "ResultEncoder.h"
@@ -28,6 +29,7 @@ private slots:
     void tokensAreRandomAndLong();
     void callGateTakesTurnsInArrivalOrder();
     void writersTakeTurnsInArrivalOrder();
+    void commitsWaitingForASyncShareTheNext();
     void callGateLetsQueuedCallsPastALongCall();
     void callGateLetsQueuedCallsPastACallThatSteppedAside();
     void options_data();
@@ -244,6 +246,52 @@ void TestServerParts::writersTakeTurnsInArrivalOrder()
         t.join();
     QCOMPARE(order, (QList<int>{0, 1, 2, 99}));
     QCOMPARE(turn.waiting(), 0);
+}
+
+void TestServerParts::commitsWaitingForASyncShareTheNext()
+{
+    // The first caller's sync is held on the disk; two more callers ask meanwhile.  They share
+    // one round after it (each file synced once), and a failed sync is reported to the
+    // callers of its round only.
+    std::mutex m;
+    std::condition_variable cv;
+    bool diskFree = false;
+    std::atomic<bool> firstOnDisk = false;
+    QList<QStringList> rounds{{}};
+    GroupSync sync([&](const QString &path) {
+        std::unique_lock lock(m);
+        if (path == u"first") {
+            firstOnDisk = true;
+            cv.wait(lock, [&] { return diskFree; });
+        }
+        rounds.last().append(path);
+        if (path == u"first" || path == u"c")
+            rounds.append(QStringList());
+        errno = EIO;
+        return path != u"bad";
+    });
+    std::atomic<int> first = -1, second = -1, third = -1, fourth = -1;
+    std::thread a([&] { first = sync.sync({"first"}); });
+    QTRY_VERIFY(firstOnDisk.load());
+    std::thread b([&] { second = sync.sync({"b", "bad"}); });
+    QTRY_COMPARE(sync.waiting(), 1);
+    std::thread c([&] { third = sync.sync({"c", "b"}); });
+    QTRY_COMPARE(sync.waiting(), 2);
+    {
+        std::lock_guard lock(m);
+        diskFree = true;
+    }
+    cv.notify_all();
+    a.join();
+    b.join();
+    c.join();
+    fourth = sync.sync({"c"});
+    QCOMPARE(rounds, (QList<QStringList>{{"first"}, {"b", "bad", "c"}, {"c"}, {}}));
+    QCOMPARE(first.load(), 0);
+    QCOMPARE(second.load(), EIO);
+    QCOMPARE(third.load(), EIO);
+    QCOMPARE(fourth.load(), 0);
+    QCOMPARE(sync.sync({}), 0);
 }
 
 void TestServerParts::callGateLetsQueuedCallsPastALongCall()
