@@ -713,42 +713,93 @@ struct NeedMore {}; // the bytes in hand end inside the unit being read
 
 // Date and date-time values repeat a lot in a list, and from one list to the next; building a
 // local QDateTime consults the time zone (under a lock shared by all threads), so converted
-// values are kept in a small direct-mapped table per reading thread.
+// values are kept in a small direct-mapped table per reading thread.  A value met for the first
+// time (a record's time stamp usually is) is read straight from its bytes.
 struct ResultStreamReader::DateCache {
     static constexpr quint32 kSlots = 1024;
+    static constexpr int kKeyMax = 31;
     struct Slot {
         quint64 tag = ~quint64(0);
-        QByteArray key;
+        quint8 size = 0;
+        char key[kKeyMax];
         QVariant value;
     };
     std::vector<Slot> table = std::vector<Slot>(kSlots);
 
     QVariant get(quint64 tag, const char *p, qsizetype n)
     {
+        if (n > kKeyMax)
+            return convert(tag, p, n);
         quint32 h = 2166136261u ^ quint32(tag);
         for (qsizetype i = 0; i < n; ++i)
             h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
         Slot &s = table[h & (kSlots - 1)];
-        if (s.tag == tag && s.key.size() == n && std::memcmp(s.key.constData(), p, size_t(n)) == 0)
+        if (s.tag == tag && s.size == n && std::memcmp(s.key, p, size_t(n)) == 0)
             return s.value;
-        const QString text = QString::fromUtf8(p, n);
-        QVariant v;
-        if (tag == kDateTag) {
-            // A plain date: no date-time (and no local-time conversion) on the way.
-            const QDate d = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
-            if (!d.isValid())
-                throw DecodeError("malformed date value");
-            v = QVariant(d);
-        } else {
-            const QDateTime dt = dateTimeFromText(text);
-            if (!dt.isValid())
-                throw DecodeError("malformed date-time value");
-            v = QVariant(dt);
-        }
+        QVariant v = convert(tag, p, n);
         s.tag = tag;
-        s.key = QByteArray(p, n);
+        s.size = quint8(n);
+        std::memcpy(s.key, p, size_t(n));
         s.value = v;
         return v;
+    }
+
+private:
+    static bool digits(const char *p, int count, int &out)
+    {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        out = v;
+        return true;
+    }
+    // "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss.zzz" (the forms both ends write; a blank for the T
+    // too); false for anything else, which then goes through the general readers.
+    static bool readDate(const char *p, qsizetype n, QDate &date)
+    {
+        int y, mo, d;
+        if (n < 10 || p[4] != '-' || p[7] != '-' || !digits(p, 4, y) || !digits(p + 5, 2, mo) || !digits(p + 8, 2, d))
+            return false;
+        date = QDate(y, mo, d);
+        return date.isValid();
+    }
+    static bool readDateTime(const char *p, qsizetype n, QDate &date, QTime &time)
+    {
+        int h, mi, sec, ms;
+        if (n != 23 || !readDate(p, 10, date) || (p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':' || p[19] != '.'
+            || !digits(p + 11, 2, h) || !digits(p + 14, 2, mi) || !digits(p + 17, 2, sec) || !digits(p + 20, 3, ms))
+            return false;
+        time = QTime(h, mi, sec, ms);
+        return time.isValid();
+    }
+
+    QVariant convert(quint64 tag, const char *p, qsizetype n)
+    {
+        if (tag == kDateTag) {
+            // A plain date: no date-time (and no local-time conversion) on the way.
+            QDate d;
+            if (n == 10 && readDate(p, n, d))
+                return QVariant(d);
+            const QString text = QString::fromUtf8(p, n);
+            d = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+            if (!d.isValid())
+                throw DecodeError("malformed date value");
+            return QVariant(d);
+        }
+        QDate d;
+        QTime t;
+        if (readDateTime(p, n, d, t)) {
+            const QDateTime dt(d, t);
+            if (dt.isValid())
+                return QVariant(dt);
+        }
+        const QDateTime dt = dateTimeFromText(QString::fromUtf8(p, n));
+        if (!dt.isValid())
+            throw DecodeError("malformed date-time value");
+        return QVariant(dt);
     }
 };
 

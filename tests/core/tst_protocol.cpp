@@ -3,6 +3,8 @@
 
 #include <QCborStreamWriter>
 #include <QtTest>
+#include <ctime>
+#include <thread>
 
 using namespace zvk;
 
@@ -204,6 +206,70 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
         QCOMPARE(dateTimeFromText(text), expected);
+    }
+
+    // A list's date-times are read into the same local QDateTime as QDateTime(date, time) makes,
+    // also in zones with daylight saving: on the days it starts and ends (a missing hour, an
+    // hour met twice), and far from 1970.  Each zone is read on a thread of its own, whose
+    // tables of converted values start empty.
+    void streamedDateTimesMatchLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("Tbilisi") << QByteArray("Asia/Tbilisi");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+        QTest::newRow("Sydney") << QByteArray("Australia/Sydney");
+    }
+    void streamedDateTimesMatchLocalTime()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        QStringList wrong;
+        std::thread reader([&] {
+            ResultSet rs;
+            rs.columns = {{QStringLiteral("AT"), ValueType::DateTime}};
+            const QList<QDate> days{{2021, 3, 28}, {2021, 10, 31}, {2021, 3, 14}, {2021, 11, 7}, {2021, 4, 4},
+                                    {2021, 10, 3}, {2021, 7, 1}, {1946, 4, 5}, {1981, 4, 1}, {1981, 9, 30},
+                                    {1900, 1, 1}, {1899, 12, 31}, {2037, 12, 31}, {2099, 6, 30}};
+            for (const QDate &day : days)
+                for (int minute = 0; minute < 24 * 60; minute += 20) {
+                    const QDateTime at(day, QTime(minute / 60, minute % 60, minute % 59, minute % 997));
+                    if (at.isValid()) // not a time the clocks skip
+                        rs.rows.append({at});
+                }
+            protocol::ResultStreamReader r;
+            try {
+                r.feed(protocol::encodeResultSet(rs).toCborValue().toCbor());
+            } catch (const protocol::DecodeError &e) {
+                wrong.append(QString::fromUtf8(e.what()));
+                return;
+            }
+            const QList<QList<QVariant>> got = r.takeRows();
+            if (got.size() != rs.rows.size()) {
+                wrong.append(QStringLiteral("%1 rows of %2").arg(got.size()).arg(rs.rows.size()));
+                return;
+            }
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                const QDateTime want = rs.rows[i][0].toDateTime(), have = got[i][0].toDateTime();
+                // In the hour the clocks go back the wall-clock time is met twice, and which of the
+                // two QDateTime(date, time) takes depends on the system's earlier conversions.
+                const bool metTwice = want.addSecs(-3600).offsetFromUtc() != want.offsetFromUtc()
+                    || want.addSecs(3600).offsetFromUtc() != want.offsetFromUtc();
+                if (have.date() != want.date() || have.time() != want.time() || have.timeSpec() != want.timeSpec()
+                    || (!metTwice && (have != want || have.offsetFromUtc() != want.offsetFromUtc()
+                                      || have.isDaylightTime() != want.isDaylightTime())))
+                    wrong.append(want.toString(Qt::ISODateWithMs) + QStringLiteral(" read as ") + have.toString(Qt::ISODateWithMs));
+            }
+        });
+        reader.join();
+        if (saved.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", saved);
+        tzset();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     void malformedBodiesAreRejected()
