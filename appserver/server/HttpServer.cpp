@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zvk::server {
@@ -32,6 +33,8 @@ public:
     bool is_writable() const override { return true; }
     ssize_t read(char *ptr, size_t size) override
     {
+        if (!m_held.empty() && !flush()) // an interim answer ("100 Continue") before the body is read
+            return -1;
         if (!hasBuffered()) {
             if (size >= sizeof m_buf)
                 return receive(ptr, size);
@@ -46,12 +49,53 @@ public:
         m_off += n;
         return ssize_t(n);
     }
+    // The head of the next answer is held back and goes out with the first bytes of its body
+    // in one packet (one write, one wake-up of the client instead of two).
+    void holdNextHead() { m_holdNext = true; }
+    // Sends what is held back; false when the peer is gone.
+    bool flush()
+    {
+        while (!m_held.empty()) {
+            const ssize_t n = sendSome(m_held.data(), m_held.size());
+            if (n <= 0) {
+                m_held.clear();
+                return false;
+            }
+            m_held.erase(0, size_t(n));
+        }
+        return true;
+    }
     ssize_t write(const char *ptr, size_t size) override
     {
+        if (m_holdNext) {
+            m_holdNext = false;
+            if (size <= kHeadMax) {
+                m_held.assign(ptr, size);
+                return ssize_t(size);
+            }
+        }
+        if (m_held.empty())
+            return sendSome(ptr, size);
+        size_t heldSent = 0;
         for (;;) {
-            const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
-            if (n >= 0 || errno != EINTR)
+            iovec parts[2] = {{m_held.data() + heldSent, m_held.size() - heldSent}, {const_cast<char *>(ptr), size}};
+            msghdr msg{};
+            msg.msg_iov = parts;
+            msg.msg_iovlen = 2;
+            const ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_held.clear();
                 return n;
+            }
+            if (size_t(n) < m_held.size() - heldSent) {
+                heldSent += size_t(n);
+                continue;
+            }
+            const size_t ofThese = size_t(n) - (m_held.size() - heldSent);
+            m_held.clear();
+            return ssize_t(ofThese);
         }
     }
     void get_remote_ip_and_port(std::string &ip, int &port) const override { address(true, ip, port); }
@@ -59,6 +103,15 @@ public:
     socket_t socket() const override { return m_fd; }
 
 private:
+    static constexpr size_t kHeadMax = 4096;
+    ssize_t sendSome(const char *ptr, size_t size)
+    {
+        for (;;) {
+            const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
     ssize_t receive(char *ptr, size_t size)
     {
         for (;;) {
@@ -101,6 +154,8 @@ private:
     int m_readTimeoutMs;
     char m_buf[16 * 1024];
     size_t m_off = 0, m_len = 0;
+    bool m_holdNext = false;
+    std::string m_held;
 };
 
 // The plain-HTTP server.  A kept-alive connection waits for its next request in one blocking
@@ -136,7 +191,10 @@ private:
             if (!strm.hasBuffered() && !waitForRequest(int(sock)))
                 break;
             bool closed = false;
+            strm.holdNextHead();
             ret = process_request(strm, left == 1, closed, nullptr);
+            if (!strm.flush())
+                ret = false;
             if (!ret || closed)
                 break;
         }
