@@ -1,7 +1,8 @@
 // The server's rights check against the real server: attacks by low-rights demo users are
 // refused (403) and leave the database as it was, the same users' own statements pass, the
 // digest never leaves the server, a runaway statement is stopped while another user's call
-// returns, a fresh data folder is private, and repeated failed logins are throttled.
+// returns (also one stopped after part of its rows went out), a fresh data folder is private,
+// and repeated failed logins are throttled.
 
 #include "LoginThrottle.h"
 #include "TestServer.h"
@@ -37,6 +38,7 @@ private slots:
     void ownStatementsPass();
     void starOverUsersDropsTheDigest();
     void runawayStatementIsStoppedWhileOthersGoOn();
+    void statementStoppedMidListVoidsItsRows();
     void freshDataFolderIsPrivate();
     void failedLoginsAreThrottled();
 
@@ -247,6 +249,35 @@ void TstRightsCheck::runawayStatementIsStoppedWhileOthersGoOn()
     QVERIFY(thread->wait(60000));
     QVERIFY(otherAnsweredFirst);
     QVERIFY2(runawayError.contains(QStringLiteral("ran longer than 1 seconds and was stopped")), qPrintable(runawayError));
+}
+
+void TstRightsCheck::statementStoppedMidListVoidsItsRows()
+{
+    // A list whose rows come slowly (each counts pairs of departments) is still running at the
+    // time-out after its first pieces went out: the call fails with the time-out, the rows
+    // handed over are void, and the user's next call is served as usual.
+    const auto worker = m_server->demoUser([](const test::DemoUserInfo &d) { return d.name == u"WORKER"; });
+    auto c = m_server->loggedInClient(worker);
+    const QString slowList = QStringLiteral(
+        "select A.DEPT_ID, (select count(*) from DEPTS B, DEPTS C where B.DEPT_ID <> A.DEPT_ID) as PAIRS "
+        "from DEPTS A, DEPTS X, DEPTS Y");
+    qsizetype handedOver = 0;
+    QString error;
+    try {
+        c->openStreamed(protocol::Call{QStringLiteral("dspExec"), slowList, {}},
+                        {[](const QList<Column> &) {}, [&](QList<QList<QVariant>> &&rows) { handedOver += rows.size(); }});
+    } catch (const ServerError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(QStringLiteral("ran longer than 1 seconds and was stopped")), qPrintable(error));
+    QVERIFY2(handedOver > 0, "the time-out came before the first rows went out");
+    try {
+        c->open(QStringLiteral("dspExec"), slowList);
+        QFAIL("a list stopped by the time-out came back as if complete");
+    } catch (const ServerError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("was stopped")), qPrintable(e.message()));
+    }
+    QCOMPARE(c->open(QStringLiteral("dspExec"), QStringLiteral("select count(*) from DEPTS")).rows.size(), 1);
 }
 
 void TstRightsCheck::freshDataFolderIsPrivate()
