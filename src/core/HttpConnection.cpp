@@ -334,15 +334,17 @@ bool HttpConnection::connectTo(const QUrl &url, int timeoutMs, QString &error)
 HttpConnection::Outcome HttpConnection::attempt(const QUrl &url, const QByteArray &request, int timeoutMs,
                                                 bool reused, Response &out, const BodySink &onBody)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
     QTcpSocket &socket = *m_socket;
     socket.write(request);
     socket.flush();
     AnswerReader reader;
     reader.sink = &onBody;
     for (;;) {
-        if (socket.bytesAvailable() > 0)
+        if (socket.bytesAvailable() > 0) {
             reader.feed(socket.readAll());
+            deadline.setRemainingTime(timeoutMs); // the time-out counts silence, not the whole answer
+        }
         if (reader.done || reader.malformed)
             break;
         if (socket.state() == QAbstractSocket::UnconnectedState) {

@@ -37,8 +37,9 @@ public:
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
 
-    /// GET (no body) or POST (`body`) of `url`; waits at most `timeoutMs` for the whole
-    /// answer.  A kept connection the server has closed meanwhile is replaced once, as long
+    /// GET (no body) or POST (`body`) of `url`; waits at most `timeoutMs` for the answer to
+    /// begin and at most as long between two of its pieces (a long list that keeps arriving is
+    /// not cut off, a peer that falls silent is).  A kept connection the server has closed meanwhile is replaced once, as long
     /// as no byte of an answer came back.  https URLs go over TLS with the default
     /// configuration (QSslConfiguration::defaultConfiguration()).
     /// With `onBody`, the body of a 2xx answer goes to it as it arrives instead of into

@@ -1,7 +1,8 @@
 // The client's HTTP connection against a scripted peer on a loopback port: answers with a
 // length, in chunks, after an interim answer and up to the end of the connection, each
 // arriving in small pieces; a large request body arriving whole; a kept connection the peer
-// closed while idle replaced once; a peer that never answers.
+// closed while idle replaced once; a peer that never answers; an answer arriving slowly, for
+// longer than the time-out in all but never silent for as long.
 
 #include "HttpConnection.h"
 
@@ -25,6 +26,7 @@ public:
     QList<QByteArray> requests; // head and body of each request received
     int connections = 0;
     int piece = 7;
+    int pauseMs = 0;   // between two pieces of an answer
     int holdUntil = 0; // answers wait until this many requests have come
 
     ScriptedPeer()
@@ -66,6 +68,14 @@ private:
     }
     void answer(QTcpSocket *s, const Answer &a)
     {
+        if (pauseMs > 0) {
+            for (qsizetype i = 0, n = 0; i < a.bytes.size(); i += piece, ++n)
+                QTimer::singleShot(int(n) * pauseMs, s, [s, bytes = a.bytes.mid(i, piece)] {
+                    s->write(bytes);
+                    s->flush();
+                });
+            return;
+        }
         for (qsizetype i = 0; i < a.bytes.size(); i += piece) {
             s->write(a.bytes.mid(i, piece));
             s->flush();
@@ -89,6 +99,7 @@ private slots:
     void largeBodyWholeAndIdleCloseReplaced();
     void callStartedWhileWaiting();
     void noAnswerTimesOut();
+    void slowAnswerWithinTheTimeOutBetweenPieces();
 };
 
 void TestHttpConnection::answers_data()
@@ -192,6 +203,23 @@ void TestHttpConnection::noAnswerTimesOut()
     const HttpConnection::Response refused = other.send(QUrl(QStringLiteral("http://127.0.0.1:1/x")), {}, nullptr, 5000);
     QCOMPARE(refused.status, 0);
     QVERIFY(!refused.error.isEmpty());
+}
+
+void TestHttpConnection::slowAnswerWithinTheTimeOutBetweenPieces()
+{
+    // Four pieces 0.4 s apart: 1.2 s in all against a time-out of 1 s.
+    ScriptedPeer peer;
+    peer.piece = 12;
+    peer.pauseMs = 400;
+    peer.answers = {{QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789")}};
+    QElapsedTimer clock;
+    clock.start();
+    HttpConnection c;
+    const HttpConnection::Response r = c.send(peer.url(QStringLiteral("/api/open")), {}, nullptr, 1000);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, QByteArray("0123456789"));
+    QVERIFY(clock.elapsed() >= 1000); // the answer did outlast the time-out
 }
 
 QTEST_GUILESS_MAIN(TestHttpConnection)
