@@ -40,54 +40,86 @@ bool formatDate(const QDate &d, char16_t *&out)
 namespace {
 
 // CBOR heads (RFC 8949): major type in the top three bits, the argument in the shortest form.
-void head(QByteArray &out, quint8 major, quint64 value)
+// Written at `p` (up to 9 bytes); returns the end.
+char *writeHead(char *p, quint8 major, quint64 value)
 {
     const char m = char(major << 5);
     if (value < 24) {
-        out.append(char(m | char(value)));
+        *p++ = char(m | char(value));
     } else if (value <= 0xff) {
-        out.append(char(m | 24));
-        out.append(char(value));
+        *p++ = char(m | 24);
+        *p++ = char(value);
     } else if (value <= 0xffff) {
-        const char b[3] = {char(m | 25), char(value >> 8), char(value)};
-        out.append(b, 3);
+        *p++ = char(m | 25);
+        *p++ = char(value >> 8);
+        *p++ = char(value);
     } else if (value <= 0xffffffffULL) {
-        const char b[5] = {char(m | 26), char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-        out.append(b, 5);
+        *p++ = char(m | 26);
+        for (int i = 3; i >= 0; --i)
+            *p++ = char(value >> (8 * i));
     } else {
-        char b[9] = {char(m | 27)};
-        for (int i = 0; i < 8; ++i)
-            b[1 + i] = char(value >> (56 - 8 * i));
-        out.append(b, 9);
+        *p++ = char(m | 27);
+        for (int i = 7; i >= 0; --i)
+            *p++ = char(value >> (8 * i));
     }
+    return p;
+}
+
+void head(QByteArray &out, quint8 major, quint64 value)
+{
+    char b[9];
+    out.append(b, writeHead(b, major, value) - b);
+}
+
+char *writeInt(char *p, qint64 v)
+{
+    return v >= 0 ? writeHead(p, 0, quint64(v)) : writeHead(p, 1, quint64(-1 - v));
+}
+
+char *writeDouble(char *p, double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, 8);
+    *p++ = char(0xfb);
+    for (int i = 7; i >= 0; --i)
+        *p++ = char(bits >> (8 * i));
+    return p;
 }
 
 void putInt(QByteArray &out, qint64 v)
 {
-    if (v >= 0)
-        head(out, 0, quint64(v));
-    else
-        head(out, 1, quint64(-1 - v));
+    char b[9];
+    out.append(b, writeInt(b, v) - b);
 }
 
 void putDouble(QByteArray &out, double d)
 {
-    quint64 bits;
-    std::memcpy(&bits, &d, 8);
-    char b[9] = {char(0xfb)};
-    for (int i = 0; i < 8; ++i)
-        b[1 + i] = char(bits >> (56 - 8 * i));
-    out.append(b, 9);
+    char b[9];
+    out.append(b, writeDouble(b, d) - b);
 }
 
-// Whether the bytes are well-formed UTF-8 (what a CBOR text string must hold).
+// Whether the bytes are well-formed UTF-8 (what a CBOR text string must hold).  Runs of ASCII
+// are checked eight bytes at a time, and a three-byte character that cannot be an overlong form
+// or a surrogate (lead byte E1..EC: Georgian among them) without its range checks.
 bool isUtf8(const char *s, int n)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     const auto *end = p + n;
     while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
+            continue;
+        }
+        if (*p >= 0xe1 && *p <= 0xec && end - p >= 3 && (p[1] & 0xc0) == 0x80 && (p[2] & 0xc0) == 0x80) {
+            p += 3;
             continue;
         }
         int extra;
@@ -234,6 +266,57 @@ ResultStreamWriter::ResultStreamWriter(const QList<Column> &columns, QList<int> 
 }
 
 void ResultStreamWriter::row(const Cell *cells, int count)
+{
+    // The row is written through a pointer into room made for it at once.  A text that is not
+    // well-formed UTF-8 (it goes out with replacement characters, longer) sends the row the
+    // long way.
+    qsizetype room = 9;
+    for (int c = 0; c < count; ++c) {
+        if (!keep(c))
+            continue;
+        const Cell &cell = cells[c];
+        switch (cell.kind) {
+        case Cell::Text:
+            if (!isUtf8(cell.p, cell.n))
+                return rowAppended(cells, count);
+            room += 9 + cell.n;
+            break;
+        case Cell::Bytes: room += 9 + cell.n; break;
+        case Cell::DateTime: room += 25; break;
+        default: room += 9; break;
+        }
+    }
+    const qsizetype start = m_out.size();
+    m_out.resize(start + room);
+    char *p = m_out.data() + start;
+    p = writeHead(p, 4, quint64(m_width));
+    for (int c = 0; c < count; ++c) {
+        if (!keep(c))
+            continue;
+        const Cell &cell = cells[c];
+        switch (cell.kind) {
+        case Cell::Null: *p++ = char(0xf6); break;
+        case Cell::Int: p = writeInt(p, cell.i); break;
+        case Cell::Float: p = writeDouble(p, cell.d); break;
+        case Cell::Text:
+        case Cell::Bytes:
+            p = writeHead(p, cell.kind == Cell::Text ? 3 : 2, quint64(cell.n));
+            std::memcpy(p, cell.p, size_t(cell.n));
+            p += cell.n;
+            break;
+        case Cell::DateTime: // the stored "yyyy-MM-dd HH:mm:ss.zzz" goes out as "yyyy-MM-ddTHH:mm:ss.zzz"
+            *p++ = char(0xc0); // tag 0, date-time text
+            p = writeHead(p, 3, 23);
+            std::memcpy(p, cell.p, 23);
+            p[10] = 'T';
+            p += 23;
+            break;
+        }
+    }
+    m_out.resize(p - m_out.constData());
+}
+
+void ResultStreamWriter::rowAppended(const Cell *cells, int count)
 {
     head(m_out, 4, quint64(m_width));
     for (int c = 0; c < count; ++c) {

@@ -32,6 +32,7 @@ public:
     QByteArray take();
 
 private:
+    void rowAppended(const Cell *cells, int count);
     bool keep(int column) const { return column >= m_keep.size() || m_keep[column]; }
     QList<bool> m_keep;
     int m_width = 0; // cells in a row after the dropped ones

@@ -99,6 +99,8 @@ private slots:
     void failingStatementMidBatchLeavesNothing_data();
     void failingStatementMidBatchLeavesNothing();
     void errorCarriesTheDatabaseMessage();
+    void storedTextArrivesAsText_data();
+    void storedTextArrivesAsText();
 
     void slowQueryDoesNotBlockOthers();
     void statementLogFormat();
@@ -543,6 +545,66 @@ void TestAppServer::errorCarriesTheDatabaseMessage()
     }
     // The connection that failed serves the next call normally.
     QCOMPARE(c->open("dspExec", "select 1 as X").rows.size(), 1);
+}
+
+void TestAppServer::storedTextArrivesAsText_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("ascii, longer than a word") << QByteArray("Tbilisi, Rustaveli Ave. 12");
+    QTest::newRow("georgian") << QByteArray("\xe1\x83\x97\xe1\x83\x91\xe1\x83\x98\xe1\x83\x9a\xe1\x83\x98\xe1\x83\xa1\xe1\x83\x98");
+    QTest::newRow("mixed, two- and four-byte") << QByteArray("No 5 \xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 \xe1\x83\x90 end of it");
+    QTest::newRow("a byte that starts nothing") << QByteArray("abc\xff def ghi jkl");
+    QTest::newRow("broken two-byte") << QByteArray("\xc3\x28 and more text");
+    QTest::newRow("surrogate") << QByteArray("x \xed\xa0\x80 y");
+    QTest::newRow("overlong") << QByteArray("\xe0\x80\xaf / \xc0\xaf");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80!");
+    QTest::newRow("cut at the end") << QByteArray("\xe1\x83\x90\xe1\x83");
+    QTest::newRow("georgian lead, bad follower") << QByteArray("\xe1\x83\x41\xe1\x41\x90 ok");
+}
+
+void TestAppServer::storedTextArrivesAsText()
+{
+    // Whatever bytes a text column holds, the list carries them as text: well-formed UTF-8 as
+    // it is, anything else with replacement characters (as Qt reads such bytes), in a short
+    // answer and in a streamed one alike.
+    QFETCH(QByteArray, stored);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_server->dataDir() + "/ORVEK2005.sqlite").constData(), &db,
+                             SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO DEPTS (DEPT_ID, REGION_ID, DESCRIP) VALUES (?1, 1, ?2)", -1, &st, nullptr),
+             SQLITE_OK);
+    for (int id = 990000; id < 990300; ++id) { // more rows than the first piece of a list
+        sqlite3_bind_int(st, 1, id);
+        sqlite3_bind_text(st, 2, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    const QString expected = QString::fromUtf8(stored);
+    auto c = client();
+    for (const char *upTo : {"990000", "990299"}) {
+        const ResultSet rs = c->open("dspExec", QStringLiteral("select DEPT_ID, DESCRIP from DEPTS where DEPT_ID between 990000 and %1 "
+                                                               "order by DEPT_ID").arg(QLatin1String(upTo)));
+        QVERIFY(!rs.rows.isEmpty());
+        for (const auto &row : rs.rows)
+            QCOMPARE(row.value(1).toString(), expected);
+        // The answer is well-formed CBOR: a strict reader takes its texts too.
+        const RawReply raw = rawPost(m_server->url(), protocol::kOpenPath,
+                                     callBody(QStringLiteral("dspExec"),
+                                              QStringLiteral("select DESCRIP from DEPTS where DEPT_ID between 990000 and %1")
+                                                  .arg(QLatin1String(upTo))),
+                                     c->token());
+        QCOMPARE(raw.status, 200);
+        const QCborArray rows = raw.body.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), rs.rows.size());
+        for (const QCborValue &row : rows)
+            QCOMPARE(row.toArray().at(0).toString(), expected);
+    }
 }
 
 void TestAppServer::slowQueryDoesNotBlockOthers()
