@@ -169,14 +169,21 @@ void putText(QByteArray &out, const QString &s)
     out.append(u);
 }
 
-// A date-time in the stored form "yyyy-MM-dd HH:mm:ss.zzz" goes out as "yyyy-MM-ddTHH:mm:ss.zzz".
+// A date-time in the stored form "yyyy-MM-dd HH:mm:ss.zzz" goes out as "yyyy-MM-ddTHH:mm:ss.zzz"
+// (25 bytes written at `out`; returns the end).
+char *writeStoredDateTime(char *out, const char *p)
+{
+    *out++ = char(0xc0); // tag 0, date-time text
+    out = writeHead(out, 3, 23);
+    std::memcpy(out, p, 23);
+    out[10] = 'T';
+    return out + 23;
+}
+
 void putStoredDateTime(QByteArray &out, const char *p)
 {
-    out.append(char(0xc0)); // tag 0, date-time text
-    head(out, 3, 23);
-    out.append(p, 10);
-    out.append('T');
-    out.append(p + 11, 12);
+    char b[25];
+    out.append(b, writeStoredDateTime(b, p) - b);
 }
 
 void putDateText(QByteArray &out, const QDate &d)
@@ -304,13 +311,7 @@ void ResultStreamWriter::row(const Cell *cells, int count)
             std::memcpy(p, cell.p, size_t(cell.n));
             p += cell.n;
             break;
-        case Cell::DateTime: // the stored "yyyy-MM-dd HH:mm:ss.zzz" goes out as "yyyy-MM-ddTHH:mm:ss.zzz"
-            *p++ = char(0xc0); // tag 0, date-time text
-            p = writeHead(p, 3, 23);
-            std::memcpy(p, cell.p, 23);
-            p[10] = 'T';
-            p += 23;
-            break;
+        case Cell::DateTime: p = writeStoredDateTime(p, cell.p); break;
         }
     }
     m_out.resize(p - m_out.constData());

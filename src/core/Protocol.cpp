@@ -745,43 +745,12 @@ struct ResultStreamReader::DateCache {
     }
 
 private:
-    static bool digits(const char *p, int count, int &out)
-    {
-        int v = 0;
-        for (int i = 0; i < count; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return false;
-            v = v * 10 + (p[i] - '0');
-        }
-        out = v;
-        return true;
-    }
-    // "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss.zzz" (the forms both ends write; a blank for the T
-    // too); false for anything else, which then goes through the general readers.
-    static bool readDate(const char *p, qsizetype n, QDate &date)
-    {
-        int y, mo, d;
-        if (n < 10 || p[4] != '-' || p[7] != '-' || !digits(p, 4, y) || !digits(p + 5, 2, mo) || !digits(p + 8, 2, d))
-            return false;
-        date = QDate(y, mo, d);
-        return date.isValid();
-    }
-    static bool readDateTime(const char *p, qsizetype n, QDate &date, QTime &time)
-    {
-        int h, mi, sec, ms;
-        if (n != 23 || !readDate(p, 10, date) || (p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':' || p[19] != '.'
-            || !digits(p + 11, 2, h) || !digits(p + 14, 2, mi) || !digits(p + 17, 2, sec) || !digits(p + 20, 3, ms))
-            return false;
-        time = QTime(h, mi, sec, ms);
-        return time.isValid();
-    }
-
     QVariant convert(quint64 tag, const char *p, qsizetype n)
     {
         if (tag == kDateTag) {
             // A plain date: no date-time (and no local-time conversion) on the way.
-            QDate d;
-            if (n == 10 && readDate(p, n, d))
+            QDate d = dateFromUtf8(p, n);
+            if (d.isValid())
                 return QVariant(d);
             const QString text = QString::fromUtf8(p, n);
             d = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
@@ -789,13 +758,9 @@ private:
                 throw DecodeError("malformed date value");
             return QVariant(d);
         }
-        QDate d;
-        QTime t;
-        if (readDateTime(p, n, d, t)) {
-            const QDateTime dt(d, t);
-            if (dt.isValid())
-                return QVariant(dt);
-        }
+        const QDateTime fast = dateTimeFromUtf8(p, n);
+        if (fast.isValid())
+            return QVariant(fast);
         const QDateTime dt = dateTimeFromText(QString::fromUtf8(p, n));
         if (!dt.isValid())
             throw DecodeError("malformed date-time value");

@@ -105,14 +105,20 @@ QString dateToText(const QDate &d)
 
 namespace {
 
-// Reads "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]" by hand: the form every date-time of the wire and
-// of the embedded database takes.  QDateTime::fromString tries formats one by one and is far
-// too slow for result sets of many thousand rows.
-bool readDigits(const QChar *p, int n, int &out)
+// Reads "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]" by hand, from UTF-16 text or straight from UTF-8
+// bytes: the form every date-time of the wire and of the embedded database takes.
+// QDateTime::fromString tries formats one by one and is far too slow for result sets of many
+// thousand rows.
+inline char16_t unitOf(QChar c) { return c.unicode(); }
+inline char16_t unitOf(char c) { return char16_t(static_cast<unsigned char>(c)); }
+inline bool isDigitUnit(QChar c) { return c.isDigit(); }
+inline bool isDigitUnit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename Ch> bool readDigits(const Ch *p, int n, int &out)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
+        const char16_t c = unitOf(p[i]);
         if (c < u'0' || c > u'9')
             return false;
         v = v * 10 + (c - u'0');
@@ -121,23 +127,31 @@ bool readDigits(const QChar *p, int n, int &out)
     return true;
 }
 
-QDateTime fastDateTime(const QString &t)
+// The "yyyy-MM-dd" at the start of p (n units long).
+template <typename Ch> QDate fastDate(const Ch *p, int n)
 {
-    const int n = int(t.size());
-    const QChar *p = t.constData();
-    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
-    if (n < 10 || p[4] != u'-' || p[7] != u'-' || !readDigits(p, 4, y) || !readDigits(p + 5, 2, mo)
+    int y, mo, d;
+    if (n < 10 || unitOf(p[4]) != u'-' || unitOf(p[7]) != u'-' || !readDigits(p, 4, y) || !readDigits(p + 5, 2, mo)
         || !readDigits(p + 8, 2, d))
+        return QDate();
+    return QDate(y, mo, d);
+}
+
+template <typename Ch> QDateTime fastDateTime(const Ch *p, int n)
+{
+    int h = 0, mi = 0, s = 0, ms = 0;
+    const QDate date = fastDate(p, n);
+    if (!date.isValid())
         return QDateTime();
     if (n > 10) {
-        if ((p[10] != u' ' && p[10] != u'T') || n < 16 || p[13] != u':' || !readDigits(p + 11, 2, h)
-            || !readDigits(p + 14, 2, mi))
+        if ((unitOf(p[10]) != u' ' && unitOf(p[10]) != u'T') || n < 16 || unitOf(p[13]) != u':'
+            || !readDigits(p + 11, 2, h) || !readDigits(p + 14, 2, mi))
             return QDateTime();
         if (n > 16) {
-            if (n < 19 || p[16] != u':' || !readDigits(p + 17, 2, s))
+            if (n < 19 || unitOf(p[16]) != u':' || !readDigits(p + 17, 2, s))
                 return QDateTime();
             if (n > 19) {
-                if (p[19] != u'.' || n < 21)
+                if (unitOf(p[19]) != u'.' || n < 21)
                     return QDateTime();
                 int digits = qMin(n - 20, 3);
                 if (!readDigits(p + 20, digits, ms))
@@ -145,23 +159,32 @@ QDateTime fastDateTime(const QString &t)
                 for (int i = digits; i < 3; ++i)
                     ms *= 10;
                 for (int i = 23; i < n; ++i) // finer than milliseconds: ignored, digits only
-                    if (!p[i].isDigit())
+                    if (!isDigitUnit(p[i]))
                         return QDateTime();
             }
         }
     }
-    const QDate date(y, mo, d);
     const QTime time(h, mi, s, ms);
-    if (!date.isValid() || !time.isValid())
+    if (!time.isValid())
         return QDateTime();
     return QDateTime(date, time);
 }
 
 } // namespace
 
+QDateTime dateTimeFromUtf8(const char *p, qsizetype n)
+{
+    return n > 0 && n < 64 ? fastDateTime(p, int(n)) : QDateTime();
+}
+
+QDate dateFromUtf8(const char *p, qsizetype n)
+{
+    return n == 10 ? fastDate(p, 10) : QDate();
+}
+
 QDateTime dateTimeFromText(const QString &text)
 {
-    const QDateTime fast = fastDateTime(text);
+    const QDateTime fast = fastDateTime(text.constData(), int(text.size()));
     if (fast.isValid())
         return fast;
     QString t = text.trimmed();

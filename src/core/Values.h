@@ -75,5 +75,10 @@ QString dateTimeToText(const QDateTime &dt);
 QString dateToText(const QDate &d); ///< "yyyy-MM-dd"
 /// Reads "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]" or the same with 'T'; invalid on failure.
 QDateTime dateTimeFromText(const QString &text);
+/// The same forms read straight from UTF-8 bytes (as they arrive on the wire); invalid for
+/// anything else, which dateTimeFromText() may still read.
+QDateTime dateTimeFromUtf8(const char *p, qsizetype n);
+/// "yyyy-MM-dd" read straight from UTF-8 bytes; invalid for anything else.
+QDate dateFromUtf8(const char *p, qsizetype n);
 
 } // namespace zvk
