@@ -22,8 +22,7 @@
 #include <csignal>
 #include <malloc.h>
 #include <sqlite3.h>
-#include <QFileInfo>
-#include <ctime>
+#include "Values.h"
 #include <cstdio>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -53,12 +52,8 @@ int main(int argc, char **argv)
     // SQLite counts its memory use under one lock shared by every connection; nothing here
     // reads those counts, and with many calls at once that lock is among the busiest.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    // With TZ unset the C library looks at /etc/localtime again for every local time it
-    // makes (one per log line); naming the zone file once lets it keep what it read.
-    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
-        qputenv("TZ", ":/etc/localtime");
-        tzset();
-    }
+    // The C library keeps the zone it read instead of reading it again for every log line.
+    zvk::cacheLocalTimeZone();
     // SIGINT and SIGTERM are taken by one thread (sigwait) that stops the server; every other
     // thread, including the request threads started later, inherits the blocked mask.
     sigset_t stopSignals;

@@ -3,7 +3,6 @@
 #include <QCborArray>
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QFileInfo>
 #include <QtCore/qfloat16.h>
 #include <cstring>
 #include <limits>
@@ -160,23 +159,6 @@ QCborMap encodeResultSet(const ResultSet &rs)
     return out;
 }
 
-namespace {
-
-// With TZ unset, the C library looks at /etc/localtime again for every local-time
-// conversion, which dominates reading result sets full of date-times.  Naming the zone file
-// once keeps the same zone and lets the library cache it.
-void cacheLocalTimeZone()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
-            qputenv("TZ", ":/etc/localtime");
-            tzset();
-        }
-    });
-}
-
-} // namespace
 
 ResultSet decodeResultSet(const QCborValue &c)
 {

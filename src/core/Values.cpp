@@ -1,5 +1,9 @@
 #include "Values.h"
 
+#include <QFileInfo>
+#include <ctime>
+#include <mutex>
+
 namespace zvk {
 
 QString valueTypeName(ValueType t)
@@ -171,6 +175,17 @@ template <typename Ch> QDateTime fastDateTime(const Ch *p, int n)
 }
 
 } // namespace
+
+void cacheLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+    });
+}
 
 QDateTime dateTimeFromUtf8(const char *p, qsizetype n)
 {

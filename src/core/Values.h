@@ -78,6 +78,10 @@ QDateTime dateTimeFromText(const QString &text);
 /// The same forms read straight from UTF-8 bytes (as they arrive on the wire); invalid for
 /// anything else, which dateTimeFromText() may still read.
 QDateTime dateTimeFromUtf8(const char *p, qsizetype n);
+/// Names the system's zone file in TZ when TZ is unset (once per process): the C library then
+/// keeps the zone it read instead of looking at /etc/localtime again for every local time it
+/// makes (a date-time read, a log line).  The zone stays the same.
+void cacheLocalTimeZone();
 /// "yyyy-MM-dd" read straight from UTF-8 bytes; invalid for anything else.
 QDate dateFromUtf8(const char *p, qsizetype n);
 
