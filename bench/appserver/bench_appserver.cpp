@@ -10,7 +10,12 @@
 //   concurrent_paced_p99_ratio       p99 latency of 20 clients that pause between calls (together about
 //                                    half of one client's saturated rate) / one client's p50 (goal <= 3)
 //   writes_lost                      inserts acknowledged by the server but missing afterwards (must be 0)
-// The three concurrency phases run three times in turn; each figure pools the calls of all runs.
+//   idle_penalty_ratio               p50 of one client alone pausing between its calls as each paced client
+//                                    does / its p50 without pauses (no goal).  It tells how much slower the
+//                                    machine itself runs a call after idle time (caches, a halted virtual
+//                                    processor, a disk gone idle): the paced figure contains this factor.
+// The concurrency phases (one client, many, paced, one pausing) run three times in turn; each figure
+// pools the calls of all runs.
 //
 // Options: --scale N (demo families, default 2000), --rows N (largest list, default 100000),
 //          --clients N (default 20), --rounds N (calls of each kind per client, default 40),
@@ -373,7 +378,7 @@ int main(int argc, char **argv)
     // so that a moment of noise on the shared machine weighs less in any of them.
     constexpr int kReps = 3;
     std::atomic<int> failures{0};
-    QList<double> alone, many, paced;
+    QList<double> alone, many, paced, pausing;
     double aloneServerCpu = 0, aloneOwnCpu = 0, aloneWallMs = 0;
     double manyServerCpu = 0, manyOwnCpu = 0, wallS = 0;
     double thinkMs = 0;
@@ -403,6 +408,8 @@ int main(int argc, char **argv)
         const double meanAlone = std::accumulate(alone.begin(), alone.end(), 0.0) / double(qMax<qsizetype>(1, alone.size()));
         thinkMs = std::max(0.0, 2.0 * clients * meanAlone - meanAlone);
         paced += runClients(server.url, *admin, clients, rounds / 2, lo, failures, 1 + clients, thinkMs);
+        // One client alone, pausing as each paced client does: nothing overlaps its calls.
+        pausing += runClients(server.url, *admin, 1, rounds, lo, failures, 0, thinkMs);
     }
     const double perAlone = double(qMax<qsizetype>(1, alone.size())), perMany = double(qMax<qsizetype>(1, many.size()));
     std::printf("one client: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the client\n",
@@ -420,14 +427,19 @@ int main(int argc, char **argv)
     std::printf("concurrent_throughput_ratio %.2f   (calls per second, %d clients / one client; goal >= 1.7)\n",
                 throughput, clients);
     const double p99p = percentile(paced, 0.99);
-    for (const auto &[label, set] : {std::pair{"one client", alone}, std::pair{"paced", paced}})
+    const double p50i = percentile(pausing, 0.5), p99i = percentile(pausing, 0.99);
+    for (const auto &[label, set] : {std::pair{"one client", alone}, std::pair{"one client pausing", pausing},
+                                     std::pair{"paced", paced}})
         std::printf("%s: list p50 %.1f p99 %.1f ms, insert p50 %.1f p99 %.1f ms\n", label,
                     percentile(ofKind(set, 0), 0.5), percentile(ofKind(set, 0), 0.99),
                     percentile(ofKind(set, 1), 0.5), percentile(ofKind(set, 1), 0.99));
     std::printf("concurrent_paced_p99_ratio %.2f   (%d paced clients p99 %.1f ms, pause %.0f ms, one client p50 %.1f ms; goal <= 3)\n",
                 p99p / p50a, clients, p99p, thinkMs, p50a);
+    std::printf("idle_penalty_ratio %.2f   (one client pausing %.0f ms between calls: p50 %.1f ms, p99 %.1f ms = %.2f x the "
+                "p50 without pauses, %.1f ms)\n",
+                p50i / p50a, thinkMs, p50i, p99i, p99i / p50a, p50a);
 
-    const qint64 expected = qint64(kReps) * (rounds + qint64(clients) * rounds + qint64(clients) * (rounds / 2));
+    const qint64 expected = qint64(kReps) * (2 * rounds + qint64(clients) * rounds + qint64(clients) * (rounds / 2));
     // Counted in the database file itself, beside the server.
     const qint64 found = direct.scalar("SELECT COUNT(*) FROM ORVEK2005_ADD_LOG WHERE ACTION_CODE = 'BENCH'");
     std::printf("writes_lost %lld   (expected %lld rows, found %lld; failed calls %d)\n", expected - found, expected, found,
@@ -439,6 +451,7 @@ int main(int argc, char **argv)
     figures.append({QStringLiteral("concurrent_paced_p99_ratio"), p99p / p50a});
     figures.append({QStringLiteral("concurrent_throughput_ratio"), throughput});
     figures.append({QStringLiteral("writes_lost"), double(expected - found)});
+    figures.append({QStringLiteral("idle_penalty_ratio"), p50i / p50a});
     for (const auto &[name, value] : figures)
         std::printf("%s %.2f\n", qPrintable(name), value);
 
