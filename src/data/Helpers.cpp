@@ -207,4 +207,26 @@ QTreeWidgetItem *fnFindTreeNode(QTreeWidget *tree, int id)
     return nullptr;
 }
 
+bool prSelectTreeNode(QTreeWidget *tree, int id)
+{
+    QTreeWidgetItem *node = fnFindTreeNode(tree, id);
+    if (!node)
+        return false;
+    tree->setCurrentItem(node);
+    tree->scrollToItem(node);
+    return true;
+}
+
+int fnCurrentTreeId(const QTreeWidget *tree, int fallback)
+{
+    const QTreeWidgetItem *item = tree->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : fallback;
+}
+
+QString fnDistrictCaption(const QTreeWidgetItem *node)
+{
+    static const QString label = fnGeoToUnicode(QStringLiteral("ÒÀÉÏÍÉ:")); // legacy "district:"
+    return node ? label + u' ' + node->text(0) : label;
+}
+
 } // namespace zvk

@@ -60,6 +60,12 @@ void prFillDeptsCheckTree(TCheckTreeView *tree);
 void prFillDeptsTree(QTreeWidget *tree);
 /// The first node (depth first) of such a tree whose ID (Qt::UserRole) is `id`; null when none.
 QTreeWidgetItem *fnFindTreeNode(QTreeWidget *tree, int id);
+/// Makes the node with that ID current and scrolls to it; false (nothing changed) when none has it.
+bool prSelectTreeNode(QTreeWidget *tree, int id);
+/// The ID of the tree's current node; `fallback` when no node is current.
+int fnCurrentTreeId(const QTreeWidget *tree, int fallback);
+/// The text of a window's district label: "district:" and the name of `node` (when given).
+QString fnDistrictCaption(const QTreeWidgetItem *node);
 
 /// Shows the window's legacy-encoded texts in Unicode Georgian: the window title and the texts
 /// of labels, buttons, group boxes, check boxes and radio buttons below root (Unicode texts

@@ -26,7 +26,6 @@
 namespace zvk::family {
 
 namespace {
-const QString kDistrictLabel = QStringLiteral("ÒÀÉÏÍÉ: ");   // legacy "district: "
 
 QDateTime zeroDate()
 {
@@ -128,17 +127,13 @@ void TfrPrintGenerations::FormCreate()
 
 void TfrPrintGenerations::SearchDistrict()
 {
-    if (QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, session().REGION_ID)) {
-        ui->tvDictricts->setCurrentItem(node);
-        ui->tvDictricts->scrollToItem(node);
-    }
+    prSelectTreeNode(ui->tvDictricts, session().REGION_ID);
     setDistLabel();
 }
 
 void TfrPrintGenerations::setDistLabel()
 {
-    const QTreeWidgetItem *item = ui->tvDictricts->currentItem();
-    ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + (item ? item->text(0) : QString()));
+    ui->lbDist->setText(fnDistrictCaption(ui->tvDictricts->currentItem()));
 }
 
 int TfrPrintGenerations::selectedKind() const
@@ -148,8 +143,7 @@ int TfrPrintGenerations::selectedKind() const
 
 int TfrPrintGenerations::selectedAreaId() const
 {
-    const QTreeWidgetItem *item = ui->tvDictricts->currentItem();
-    return item ? item->data(0, Qt::UserRole).toInt() : m_fallbackArea;
+    return fnCurrentTreeId(ui->tvDictricts, m_fallbackArea);
 }
 
 QDateTime TfrPrintGenerations::selectedDate() const

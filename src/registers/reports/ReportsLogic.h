@@ -23,9 +23,6 @@ inline const QString kPidMask = QStringLiteral("99999999999;1;0");
 /// The edit text of an untouched private-number filter.
 inline const QString kEmptyPid = QStringLiteral("00000000000");
 
-/// "ÒÀÉÏÍÉ:" (district), the tree's label; after a choice it is followed by the node's text.
-inline const QString kDistrictLabel = QStringLiteral("ÒÀÉÏÍÉ:");
-
 // ---- payments ----------------------------------------------------------------------------
 
 /// Transfers that need attention, the whole country: the amount to transfer differs from

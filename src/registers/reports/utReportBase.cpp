@@ -105,13 +105,13 @@ bool TfrReportBase::selectDistrict(int id)
         return false;
     ui->tvDictricts->setCurrentItem(node);
     node->setSelected(true);
-    ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + u' ' + node->text(0));
+    ui->lbDist->setText(fnDistrictCaption(node));
     return true;
 }
 
 void TfrReportBase::useDistricts()
 {
-    ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel));
+    ui->lbDist->setText(fnDistrictCaption(nullptr));
     ui->lbDist->show();
     ui->tvDictricts->show();
     m_needsDistrict = true;
@@ -206,7 +206,7 @@ void TfrReportBase::btFindClick()
             return;
         }
         district = *node;
-        ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + u' ' + ui->tvDictricts->currentItem()->text(0));
+        ui->lbDist->setText(fnDistrictCaption(ui->tvDictricts->currentItem()));
     }
     guarded([this, district] { ProcFind(district); });
 }

@@ -23,7 +23,6 @@
 namespace zvk::familyinfo {
 
 namespace {
-const QString kDistrictLabel = QStringLiteral("ÒÀÉÏÍÉ: ");   // legacy "district: "
 } // namespace
 
 TfrAppInfo::TfrAppInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrAppInfo>())
@@ -119,17 +118,13 @@ void TfrAppInfo::FormActivate()
 
 void TfrAppInfo::SearchDistrict()
 {
-    if (QTreeWidgetItem *node = fnFindTreeNode(ui->tvDictricts, session().REGION_ID)) {
-        ui->tvDictricts->setCurrentItem(node);
-        ui->tvDictricts->scrollToItem(node);
-    }
+    prSelectTreeNode(ui->tvDictricts, session().REGION_ID);
     setDistLabel();
 }
 
 void TfrAppInfo::setDistLabel()
 {
-    const QTreeWidgetItem *item = ui->tvDictricts->currentItem();
-    ui->lbDist->setText(fnGeoToUnicode(kDistrictLabel) + (item ? item->text(0) : QString()));
+    ui->lbDist->setText(fnDistrictCaption(ui->tvDictricts->currentItem()));
 }
 
 int TfrAppInfo::selectedKind() const
@@ -139,9 +134,8 @@ int TfrAppInfo::selectedKind() const
 
 int TfrAppInfo::selectedAreaId() const
 {
-    const QTreeWidgetItem *item = ui->tvDictricts->currentItem();
     // Without a node the user's own region limits the list (never "every area").
-    return item ? item->data(0, Qt::UserRole).toInt() : session().REGION_ID;
+    return fnCurrentTreeId(ui->tvDictricts, session().REGION_ID);
 }
 
 bool TfrAppInfo::selectKind(int kind)
