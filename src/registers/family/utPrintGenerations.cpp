@@ -315,6 +315,18 @@ report::PdfSettings TfrPrintGenerations::pdfSettings(const QString &title)
     return {title, fullName.isEmpty() ? s.USER_NAME : fullName, QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
 }
 
+void TfrPrintGenerations::showPreview(QWidget *owner, std::shared_ptr<report::PreparedReport> prepared,
+                                      const QString &pdfTitle,
+                                      report::ReportPreview::Regenerate regenerate)
+{
+    report::ReportPreview preview(std::move(prepared), owner);
+    preview.setObjectName(QStringLiteral("frxPreview"));
+    preview.setServices(previewServices());
+    preview.setPdfSettings(pdfSettings(pdfTitle));
+    preview.setRegenerate(std::move(regenerate));
+    DialogService::exec(&preview);
+}
+
 QString TfrPrintGenerations::reportCaption() const
 {
     const QAbstractButton *kind = m_kindButtons->checkedButton();
@@ -332,16 +344,11 @@ void TfrPrintGenerations::btPrintClick()
         }
         if (!prepared)
             return;   // kind 2 has no report
-        report::ReportPreview preview(prepared, this);
-        preview.setObjectName(QStringLiteral("frxPreview"));
-        preview.setServices(previewServices());
         const QString caption = reportCaption();
-        preview.setPdfSettings(pdfSettings(caption.isEmpty() ? name : caption));
-        preview.setRegenerate([this](const QPageLayout &layout) {
+        showPreview(this, prepared, caption.isEmpty() ? name : caption, [this](const QPageLayout &layout) {
             m_pageLayout = layout;
             return prepareReport();
         });
-        DialogService::exec(&preview);
     } catch (const report::ReportError &e) {
         DialogService::error(this, e.message());
     } catch (const std::exception &e) {

@@ -61,6 +61,10 @@ public:
     /// Document information of an exported PDF: the report's caption as its title and the
     /// logged-in user as its author.
     static report::PdfSettings pdfSettings(const QString &title);
+    /// Shows a prepared report in the preview with those services and that document information
+    /// (`pdfTitle`); a new page setup there prepares it again through `regenerate`.
+    static void showPreview(QWidget *owner, std::shared_ptr<report::PreparedReport> prepared, const QString &pdfTitle,
+                            report::ReportPreview::Regenerate regenerate);
     /// The caption of the report about to be printed (the selected kind's text).
     QString reportCaption() const;
 

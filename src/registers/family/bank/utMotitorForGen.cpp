@@ -154,16 +154,11 @@ void TfrMonitorForGen::btPrintClick()
         }
         if (!prepared)
             return;
-        report::ReportPreview preview(prepared, this);
-        preview.setObjectName(QStringLiteral("frxPreview"));
         // The same preview services and PDF document information as the generation printing.
-        preview.setServices(family::TfrPrintGenerations::previewServices());
-        preview.setPdfSettings(family::TfrPrintGenerations::pdfSettings(QStringLiteral("frxNewGen")));
-        preview.setRegenerate([this](const QPageLayout &layout) {
+        family::TfrPrintGenerations::showPreview(this, prepared, QStringLiteral("frxNewGen"), [this](const QPageLayout &layout) {
             m_pageLayout = layout;
             return prepareReport();
         });
-        DialogService::exec(&preview);
     } catch (const report::ReportError &e) {
         DialogService::error(this, e.message());
     } catch (const std::exception &e) {
