@@ -31,6 +31,24 @@ QLineEdit *makeAmountEdit(const QString &name, QWidget *parent)
     return e;
 }
 
+QProgressBar *makeExportBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("pbExcel"));
+    bar->setVisible(false);
+    return bar;
+}
+
+QStatusBar *makeStatusBar(QWidget *parent, QLabel **position)
+{
+    auto *bar = new QStatusBar(parent);
+    bar->setObjectName(QStringLiteral("sbList"));
+    bar->setSizeGripEnabled(false);
+    *position = new QLabel(bar);
+    bar->addWidget(*position, 1);
+    return bar;
+}
+
 void exportGrid(QTableView *grid, QProgressBar *bar, QWidget *owner)
 {
     TDBGridToExcel excel;

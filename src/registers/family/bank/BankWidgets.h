@@ -4,8 +4,10 @@
 
 #include "DataSetModel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace zvk::bank {
@@ -16,5 +18,9 @@ QTableView *makeGrid(const QString &name, DataSetModel *model, QWidget *parent);
 QLineEdit *makeAmountEdit(const QString &name, QWidget *parent);
 /// Exports a grid to a spreadsheet with the progress bar shown meanwhile; errors are shown.
 void exportGrid(QTableView *grid, QProgressBar *bar, QWidget *owner);
+/// The export's progress bar ("pbExcel"), hidden until an export runs.
+QProgressBar *makeExportBar(QWidget *parent);
+/// The window's status bar ("sbList") with one label across it, given back in `position`.
+QStatusBar *makeStatusBar(QWidget *parent, QLabel **position);
 
 } // namespace zvk::bank

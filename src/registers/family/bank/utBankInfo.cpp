@@ -74,16 +74,10 @@ TfrBankInfo::TfrBankInfo(QWidget *parent)
     btExcel->setObjectName(QStringLiteral("btExcel"));
     btExcel2 = new QPushButton(QStringLiteral("Excel 2"), this);
     btExcel2->setObjectName(QStringLiteral("btExcel2"));
-    pbExcel = new QProgressBar(this);
-    pbExcel->setObjectName(QStringLiteral("pbExcel"));
-    pbExcel->setVisible(false);
+    pbExcel = makeExportBar(this);
     dbgListBank = makeGrid(QStringLiteral("dbgListBank"), dsBankInfo, this);
     dbgListDetail = makeGrid(QStringLiteral("dbgListDetail"), dsBankInfoDetail, this);
-    sbList = new QStatusBar(this);
-    sbList->setObjectName(QStringLiteral("sbList"));
-    sbList->setSizeGripEnabled(false);
-    m_status = new QLabel(sbList);
-    sbList->addWidget(m_status, 1);
+    sbList = makeStatusBar(this, &m_status);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("რეგიონი:"), this));

@@ -56,16 +56,10 @@ TfrDevnCompactBankInfo::TfrDevnCompactBankInfo(QWidget *parent)
     btExcel->setObjectName(QStringLiteral("btExcel"));
     btExcel2 = new QPushButton(QStringLiteral("Excel 2"), this);
     btExcel2->setObjectName(QStringLiteral("btExcel2"));
-    pbExcel = new QProgressBar(this);
-    pbExcel->setObjectName(QStringLiteral("pbExcel"));
-    pbExcel->setVisible(false);
+    pbExcel = makeExportBar(this);
     dbgListBank = makeGrid(QStringLiteral("dbgListBank"), m_model, this);
     dbgListDetail = makeGrid(QStringLiteral("dbgListDetail"), m_detailModel, this);
-    sbList = new QStatusBar(this);
-    sbList->setObjectName(QStringLiteral("sbList"));
-    sbList->setSizeGripEnabled(false);
-    m_status = new QLabel(sbList);
-    sbList->addWidget(m_status, 1);
+    sbList = makeStatusBar(this, &m_status);
 
     auto *top = new QHBoxLayout;
     top->addWidget(edFind, 1);

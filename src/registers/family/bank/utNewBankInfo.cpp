@@ -65,18 +65,12 @@ TfrNewBankInfo::TfrNewBankInfo(QWidget *parent)
     btAutoDAKAVEBA = button("btAutoDAKAVEBA", QStringLiteral("ავტოდაკავება"));
     btExcel = button("btExcel", QStringLiteral("Excel"));
     btExcel2 = button("btExcel2", QStringLiteral("Excel 2"));
-    pbExcel = new QProgressBar(this);
-    pbExcel->setObjectName(QStringLiteral("pbExcel"));
-    pbExcel->setVisible(false);
+    pbExcel = makeExportBar(this);
     dbgListBank = makeGrid(QStringLiteral("dbgListBank"), m_bankModel, this);
     dbgListDetail = makeGrid(QStringLiteral("dbgListDetail"), dsBankInfoDetail, this);
     dbgDAKAVEBA = makeGrid(QStringLiteral("dbgDAKAVEBA"), m_dakModel, this);
     dbgDAKAVEBA->setMaximumHeight(70);
-    sbList = new QStatusBar(this);
-    sbList->setObjectName(QStringLiteral("sbList"));
-    sbList->setSizeGripEnabled(false);
-    m_status = new QLabel(sbList);
-    sbList->addWidget(m_status, 1);
+    sbList = makeStatusBar(this, &m_status);
 
     const auto value = [this](const char *name) {
         auto *l = new QLabel(QStringLiteral("0.00"), this);
