@@ -5,6 +5,10 @@
 #include "Session.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLayout>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -205,6 +209,30 @@ QTreeWidgetItem *fnFindTreeNode(QTreeWidget *tree, int id)
         if ((*it)->data(0, Qt::UserRole).toInt() == id)
             return *it;
     return nullptr;
+}
+
+QButtonGroup *makeRadioGroup(QGroupBox *box, const QStringList &captions)
+{
+    auto *group = new QButtonGroup(box);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *rb = new QRadioButton(captions.at(i), box);
+        rb->setObjectName(box->objectName() + QStringLiteral("_%1").arg(i));
+        box->layout()->addWidget(rb);
+        group->addButton(rb, i);
+    }
+    if (QAbstractButton *first = group->button(0))
+        first->setChecked(true);
+    return group;
+}
+
+QLabel *addStatusPanel(QStatusBar *bar)
+{
+    auto *panel = new QLabel(bar);
+    panel->setObjectName(QStringLiteral("sbListPanel0"));
+    panel->setMinimumWidth(200);
+    panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(panel);
+    return panel;
 }
 
 bool prSelectTreeNode(QTreeWidget *tree, int id)

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QVariant>
 
+class QButtonGroup;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -66,6 +70,12 @@ bool prSelectTreeNode(QTreeWidget *tree, int id);
 int fnCurrentTreeId(const QTreeWidget *tree, int fallback);
 /// The text of a window's district label: "district:" and the name of `node` (when given).
 QString fnDistrictCaption(const QTreeWidgetItem *node);
+
+/// Radio buttons with these captions in `box` (a group box with a layout), named
+/// "<box>_<index>", in a button group whose IDs are their indexes; the first is checked.
+QButtonGroup *makeRadioGroup(QGroupBox *box, const QStringList &captions);
+/// A right-aligned panel "sbListPanel0" of at least 200 pixels added to a status bar.
+QLabel *addStatusPanel(QStatusBar *bar);
 
 /// Shows the window's legacy-encoded texts in Unicode Georgian: the window title and the texts
 /// of labels, buttons, group boxes, check boxes and radio buttons below root (Unicode texts

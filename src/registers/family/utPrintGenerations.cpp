@@ -41,21 +41,8 @@ TfrPrintGenerations::TfrPrintGenerations(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Print Generations"));
 
-    m_kindButtons = new QButtonGroup(this);
-    const QStringList captions = generationKindCaptions();
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *rb = new QRadioButton(captions.at(i), ui->rgGenType);
-        rb->setObjectName(QStringLiteral("rgGenType_%1").arg(i));
-        ui->rgGenType->layout()->addWidget(rb);
-        m_kindButtons->addButton(rb, i);
-    }
-    m_kindButtons->button(0)->setChecked(true);
-
-    m_panel0 = new QLabel(this);
-    m_panel0->setObjectName(QStringLiteral("sbListPanel0"));
-    m_panel0->setMinimumWidth(200);
-    m_panel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->sbList->addWidget(m_panel0);
+    m_kindButtons = makeRadioGroup(ui->rgGenType, generationKindCaptions());
+    m_panel0 = addStatusPanel(ui->sbList);
 
     m_dates = new ClientDataSet(QStringLiteral("dspListFilteredData"), this);
     m_dates->setObjectName(QStringLiteral("cdsGensDates"));

@@ -34,21 +34,8 @@ TfrAppInfo::TfrAppInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     showLegacyAsUnicode(this);
     ui->edFID1->setInputMask(inputMaskFromEditMask(QStringLiteral("999999999999;0;0")));
 
-    m_kinds = new QButtonGroup(this);
-    const QStringList captions = appInfoKindCaptions();
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *rb = new QRadioButton(captions.at(i), ui->rgShow);
-        rb->setObjectName(QStringLiteral("rgShow_%1").arg(i));
-        ui->rgShow->layout()->addWidget(rb);
-        m_kinds->addButton(rb, i);
-    }
-    m_kinds->button(0)->setChecked(true);
-
-    m_panel0 = new QLabel(this);
-    m_panel0->setObjectName(QStringLiteral("sbListPanel0"));
-    m_panel0->setMinimumWidth(200);
-    m_panel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->sbList->addWidget(m_panel0);
+    m_kinds = makeRadioGroup(ui->rgShow, appInfoKindCaptions());
+    m_panel0 = addStatusPanel(ui->sbList);
 
     m_list = new ClientDataSet(QStringLiteral("dspListFilteredData"), this);
     m_list->setObjectName(QStringLiteral("cdsAppInfo"));
