@@ -6,12 +6,12 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QLayout>
-#include <QRadioButton>
-#include <QStatusBar>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cmath>
