@@ -2,7 +2,7 @@
 // server, and compares the time with fetching the same rows alone (goal: at most 3x).  Also
 // reports the peak memory the print adds (goal: at most 30 MB), and the same print through
 // Qt's PDF writer for comparison.  Time figures are ratios to a baseline of this run; the
-// fetch and the print each count their best of three runs.
+// fetch and the print take turns and each counts its best of seven runs.
 //
 //   bench_generation_print [families] [--no-qt]   (default 10000; --no-qt: skip Qt's writer)
 
@@ -133,38 +133,39 @@ int main(int argc, char **argv)
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
     }
-    // A time of a quarter of a second on a shared machine varies by a fifth from run to run:
-    // the fetch and the print are each timed kRuns times and the best run counts, as for the
-    // lists of the server benchmark.
-    constexpr int kRuns = 3;
-    const qint64 rssBefore = rssKb();
-    qint64 rowsKb = 0;
-    QElapsedTimer t;
-    qint64 fetchMs = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < kRuns; ++run) {
-        t.restart();
-        ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
-        openBoth(f, m);
-        fetchMs = std::min(fetchMs, t.elapsed());
-        if (run == 0)
-            rowsKb = rssKb() - rssBefore;   // the fetched rows, held
-        if (f.RecordCount() != families || m.RecordCount() != memberCount) {
-            std::fprintf(stderr, "fetched %d families, %d members\n", f.RecordCount(), m.RecordCount());
-            return 1;
-        }
-    }
-    const double base = qMax<qint64>(1, fetchMs);
+    // A time of a quarter of a second on a shared machine varies by a fifth from run to run,
+    // and the machine's speed drifts over seconds: the fetch and the print take turns, kRuns
+    // times each, so that both meet the same moments, and each counts its best run (as the
+    // lists of the server benchmark do).
+    constexpr int kRuns = 7;
     const family::GenerationReport rep = family::generationReport(family::reportNameFor(6, QDateTime(QDate(2016, 2, 1), QTime(0, 0))));
     const report::PdfSettings info{QStringLiteral("bench"), QString(), QStringLiteral("ZVK Generation"), QStringLiteral("ZVK")};
-
-    // The print as the product does it: fetch, then lay out the pages and write each one to
-    // the PDF file as it is finished.  The peak memory is counted from the start of the first.
-    resetPeakRss();
-    const qint64 rssStart = rssKb();
-    qint64 peakKb = 0;
+    const qint64 rssBefore = rssKb();
+    qint64 rowsKb = 0, peakKb = 0;
     int pages = 0;
-    qint64 printMs = std::numeric_limits<qint64>::max();
+    QElapsedTimer t;
+    qint64 fetchMs = std::numeric_limits<qint64>::max(), printMs = std::numeric_limits<qint64>::max();
     for (int run = 0; run < kRuns; ++run) {
+        {
+            t.restart();
+            ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
+            openBoth(f, m);
+            fetchMs = std::min(fetchMs, t.elapsed());
+            if (run == 0)
+                rowsKb = rssKb() - rssBefore;   // the fetched rows, held
+            if (f.RecordCount() != families || m.RecordCount() != memberCount) {
+                std::fprintf(stderr, "fetched %d families, %d members\n", f.RecordCount(), m.RecordCount());
+                return 1;
+            }
+        }
+        // The print as the product does it: fetch, then lay out the pages and write each one
+        // to the PDF file as it is finished.  The peak memory is counted over the first print,
+        // from its start.
+        qint64 rssStart = 0;
+        if (run == 0) {
+            resetPeakRss();
+            rssStart = rssKb();
+        }
         t.restart();
         ClientDataSet f(QStringLiteral("dspExec")), m(QStringLiteral("dspCheckFid"));
         openBoth(f, m);
@@ -182,6 +183,7 @@ int main(int argc, char **argv)
         if (run == 0)
             peakKb = peakRssKb() - rssStart;
     }
+    const double base = qMax<qint64>(1, fetchMs);
     const double pdfMb = QFileInfo(QStringLiteral("generation.pdf")).size() / 1048576.0;
 
     // Its phases: fetch, and laying out the pages without writing them.
