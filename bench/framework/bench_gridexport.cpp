@@ -2,7 +2,7 @@
 // it with libxlsxwriter writing the same cells directly (constant-memory mode, same formats).
 // Prints each time, the ratio export / baseline (goal <= 1.3) and the peak memory of each phase.
 //
-//   bench_gridexport [rows] [rounds]
+//   bench_gridexport [rows] [rounds]   (default 100000, 3)
 // With several rounds the two are run alternately and the fastest time of each is kept, which
 // damps the noise of a busy machine.
 
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     DialogService::setScripted(true);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    const int rounds = qMax(1, argc > 2 ? QByteArray(argv[2]).toInt() : 2);
+    const int rounds = qMax(1, argc > 2 ? QByteArray(argv[2]).toInt() : 3);
     QTemporaryDir dir;
 
     const ResultSet rs = makeRows(rows);
