@@ -182,6 +182,40 @@ private slots:
         QVERIFY(w.utilityButton(QStringLiteral("btCalculateFamily"))->isEnabled());
     }
 
+    // Which message a refused button shows, in its order: the buttons that send a comment ask
+    // for it before the family.  A refusal runs nothing and keeps what was typed.
+    void checkOrder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("fid");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("comment asked before the family") << "btDelAppV2" << QString() << "   " << msg::StateComment;
+        QTest::newRow("comment blank, family typed") << "btRestoreDeclaration" << F2 << "\t " << msg::StateComment;
+        QTest::newRow("comment given, no family") << "btDeleteF3" << QString() << "order 5" << msg::EnterFid;
+        QTest::newRow("no comment needed, no family") << "btReCalc" << QString() << QString() << msg::EnterFid;
+        QTest::newRow("comment ignored, no family") << "btForma4" << QString() << "   " << msg::EnterFid;
+    }
+    void checkOrder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, fid);
+        QFETCH(QString, comment);
+        QFETCH(QString, message);
+        const QString proc = fidUtility(button).procedure;
+        const qint64 journalled = journalRows(proc);
+        TfrFidUtils w;
+        w.show();
+        if (!fid.isEmpty())
+            w.dmeFID()->setValue(fid);
+        w.edComment()->setText(comment);
+        w.utilityButton(button)->click();
+        QCOMPARE(rawShown(), QStringList{message});
+        QCOMPARE(journalRows(proc), journalled);
+        QCOMPARE(w.dmeFID()->value(), fid.isEmpty() ? kEmptyFIDText() : fid);
+        QCOMPARE(w.edComment()->text(), comment);
+    }
+
     // The comment reaches the database exactly as typed, whatever it holds; the user is the
     // session's.
     void commentStoredAsTyped_data()
@@ -314,9 +348,16 @@ private slots:
                                       {makeParam(QStringLiteral("FID"), F3)});
         QCOMPARE(rs.rows.size(), 1);
         QCOMPARE(rs.rows[0][0].toDateTime().date(), QDate(2027, 2, 1));
-        QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("ბრძანება N 5's"));
+        // The register's comment stays legacy-encoded, like the one loaded.
+        QCOMPARE(rs.rows[0][1].toString(), fnUnicodeToGeo(QStringLiteral("ბრძანება N 5's")));
         QCOMPARE(rs.rows[0][2].toDateTime().date(), QDate(2027, 2, 1));
         QVERIFY(w.isVisible()); // stays open for the next family
+
+        // The family entered again shows the comment as it was written.
+        w.edComment()->clear();
+        typeTwice(w.dmeFID(), F3);
+        QCOMPARE(w.edComment()->text(), QStringLiteral("ბრძანება N 5's"));
+        QCOMPARE(w.edAccrDate()->date(), QDate(2027, 2, 1));
     }
 
     // The main menu's commands open these windows (their rights are the shell's).

@@ -93,10 +93,10 @@ QString utilityStatement(const FidUtility &u)
 
 UtilityFault fnCheckUtility(const FidUtility &u, const UtilityInput &in)
 {
-    if (u.needsFid() && isEmptyFid(in.fid))
-        return UtilityFault::NoFid;
     if (u.needsComment() && in.comment.trimmed().isEmpty())
         return UtilityFault::NoComment;
+    if (u.needsFid() && isEmptyFid(in.fid))
+        return UtilityFault::NoFid;
     return UtilityFault::None;
 }
 

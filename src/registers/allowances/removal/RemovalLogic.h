@@ -82,8 +82,8 @@ struct UtilityInput {
 };
 
 enum class UtilityFault { None, NoFid, NoComment };
-/// The first check the input fails: a family for per-family utilities, then a non-blank
-/// comment for those that send one.
+/// The first check the input fails: a non-blank comment for the utilities that send one (a
+/// button asks for it before anything else), then a family for per-family utilities.
 UtilityFault fnCheckUtility(const FidUtility &u, const UtilityInput &in);
 QString faultMessage(UtilityFault f);
 

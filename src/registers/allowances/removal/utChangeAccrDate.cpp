@@ -111,7 +111,9 @@ bool TfrChangeAccrDate::btOkClick()
         cdsExec->setCommandText(kChangeAccrDateSQL);
         cdsExec->ParamByName(QStringLiteral("FID")).setAsString(fid);
         cdsExec->ParamByName(QStringLiteral("NEW_ACCR_DATE")).setAsDate(accr);
-        cdsExec->ParamByName(QStringLiteral("COMMENT")).setAsString(ui->edComment->text());
+        // The register keeps the comment legacy-encoded, as it was loaded (the edit shows it in
+        // Unicode Georgian).
+        cdsExec->ParamByName(QStringLiteral("COMMENT")).setAsString(fnUnicodeToGeo(ui->edComment->text()));
         cdsExec->Execute();
         ok = true;
     } catch (const std::exception &e) {
