@@ -104,7 +104,7 @@ PersonFault validatePersonCorrection(const PersonCorrection &c)
         return PersonFault::NoPid;
     if (c.itemNo <= 0)
         return PersonFault::NoMember;
-    if (c.newData.firstName.trimmed().isEmpty() && c.newData.lastName.trimmed().isEmpty())
+    if (!c.confirmed || (c.newData.firstName.trimmed().isEmpty() && c.newData.lastName.trimmed().isEmpty()))
         return PersonFault::NotChecked;
     return PersonFault::None;
 }

@@ -32,7 +32,8 @@ inline const QString SearchError = QStringLiteral("შეცდომა ძე�
 inline const QString PersonDead = QStringLiteral("პიროვნება გარდაცვლილია!");
 /// A save without a chosen member of the declaration.
 inline const QString ChooseMember = QStringLiteral("აირჩიეთ პიროვნების ნომერი დეკლარაციაში!");
-/// A save while the new names are empty (the registry has not confirmed the private number).
+/// A save before the registry confirmed the private number for the family, member and birth
+/// date as typed.
 inline const QString NotChecked = QStringLiteral("პირადი ნომერი სამოქალაქო რეესტრში არ არის შემოწმებული!");
 } // namespace msg
 
@@ -85,6 +86,9 @@ struct PersonCorrection {
     PersonData newData;
     QString comment;
     QString docNo;
+    /// The civil registry confirmed the new private number for exactly this family, member
+    /// and new birth date (a change of any of them after the check needs a new check).
+    bool confirmed = false;
 };
 
 enum class PersonFault { None, NoFid, NoPid, NoMember, NotChecked };

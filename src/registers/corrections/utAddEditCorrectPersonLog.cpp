@@ -163,8 +163,11 @@ bool TfrAddEditCorrectPersonLog::dmePIDCheck(const QString &pid, bool &mustRetur
             others.reset();
         }
     }
+    m_confirmed.reset();
     switch (evaluatePidCheck(person, optionalDate(ui->edBirthDate), others)) {
     case PidCheck::Ok:
+        m_confirmed = Confirmed{ui->dmeFID->value().trimmed(), ui->cbItemNo->currentIndex() + 1, pid.trimmed(),
+                                optionalDate(ui->edBirthDate)};
         ui->edFirstName->setText(person->firstName);
         ui->edLastName->setText(person->lastName);
         ui->cbSex->setCurrentIndex(person->genderIndex);
@@ -204,6 +207,8 @@ PersonCorrection TfrAddEditCorrectPersonLog::request() const
     c.newData.birthDate = optionalDate(ui->edBirthDate);
     c.comment = ui->edComment->text();
     c.docNo = ui->edDocNo->text();
+    c.confirmed = m_confirmed && m_confirmed->fid == c.fid && m_confirmed->itemNo == c.itemNo
+                  && m_confirmed->pid == c.newData.pid && m_confirmed->birthDate == c.newData.birthDate;
     return c;
 }
 
@@ -260,6 +265,7 @@ void TfrAddEditCorrectPersonLog::prClearInput()
 {
     ui->dmeFID->clear();
     iDeclRecId = 0;
+    m_confirmed.reset();
     ui->cbItemNo->clear();
     ui->edOldPid->setText(kEmptyPid);
     setOptionalDate(ui->edOldBirthDate, QDate());

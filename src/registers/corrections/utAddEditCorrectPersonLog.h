@@ -7,13 +7,18 @@
 // viewed.
 //
 // A failed registry look-up clears the new names and sex, and the save refuses while they
-// are empty, so that a number is never stored beside another person's names.  A refused save
-// keeps the input and shows the reason.
+// are empty, so that a number is never stored beside another person's names.  The save also
+// refuses when the family, the member, the number or the new birth date changed after the
+// registry confirmed them: the check has to be made again for what is stored.  A refused
+// save keeps the input and shows the reason.
 
 #include "CorrectionsLogic.h"
 #include "utAddEditDataForm.h"
 
+#include <QDate>
+
 #include <memory>
+#include <optional>
 
 namespace Ui { class TfrAddEditCorrectPersonLog; }
 
@@ -68,6 +73,15 @@ protected:
 
 private:
     void clearNewPerson();
+
+    /// What the last successful registry check was made for.
+    struct Confirmed {
+        QString fid;
+        int itemNo = 0;
+        QString pid;
+        QDate birthDate;
+    };
+    std::optional<Confirmed> m_confirmed;
     std::unique_ptr<Ui::TfrAddEditCorrectPersonLog> ui;
     ClientDataSet *cdsCheckDecl;
     ClientDataSet *cdsGetDeclPerson;
