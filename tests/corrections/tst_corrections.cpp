@@ -72,6 +72,8 @@ private slots:
     void personRegistryCheck_data();
     void personRegistryCheck();
     void personSaveRefusals();
+    void personCheckGoesStale_data();
+    void personCheckGoesStale();
     void personRequestAuthorised();
     void representativeStartValue_data();
     void representativeStartValue();
@@ -208,6 +210,70 @@ void TestCorrections::personSaveRefusals()
     QCOMPARE(m_fx.scalar(QStringLiteral("select count(*) from CORRECT_PERSON_LOG")).toLongLong(), before);
 }
 
+void TestCorrections::personCheckGoesStale_data()
+{
+    // What changes after the registry confirmed the new number for a member.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("another member") << "member" << false;
+    QTest::newRow("another birth date") << "birth" << false;
+    QTest::newRow("another family") << "family" << false;
+    QTest::newRow("birth date changed and back") << "birth and back" << true;
+}
+
+void TestCorrections::personCheckGoesStale()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, saved);
+    const QString docNo = QStringLiteral("STALE ") + QString::fromLatin1(QTest::currentDataTag());
+    const auto stored = [&] {
+        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_PERSON_LOG where DOC_NO = :D"),
+                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
+    };
+    TfrAddEditCorrectPersonLog ed;
+    ed.fFormMode = fmAdd;
+    prepareMember(ed, kGiorgi);
+    ed.edBirthDate()->setDate(kGiorgiBirth);
+    bool mustReturn = true;
+    QVERIFY(ed.dmePIDCheck(kGiorgi, mustReturn));
+    ed.dmePID()->setValue(kGiorgi);
+    ed.edDocNo()->setText(docNo);
+
+    if (change == u"member") {
+        ed.cbItemNo()->setCurrentIndex(ed.cbItemNo()->currentIndex() == 0 ? 1 : 0);
+        ed.cbItemNoExit();
+    } else if (change.startsWith(u"birth")) {
+        ed.edBirthDate()->setDate(kGiorgiBirth.addYears(1));
+        if (change.endsWith(u"back"))
+            ed.edBirthDate()->setDate(kGiorgiBirth);
+    } else if (change == u"family") {
+        const QString other = m_fx.scalar(QStringLiteral("select top 1 FID from vw_DEC_V1_AND_V2 where FID <> :F"),
+                                          {makeParam(QStringLiteral("F"), fidOf(kGiorgi))}).toString();
+        QVERIFY(!other.isEmpty());
+        QVERIFY(ed.dmeFIDCheck(other, mustReturn));
+        ed.dmeFID()->setValue(other);
+        ed.dmeFIDExit();
+        ed.cbItemNo()->setCurrentIndex(0);
+        ed.cbItemNoExit();
+    }
+
+    QCOMPARE(ed.trySave(), saved);
+    QCOMPARE(stored(), saved ? 1 : 0);
+    if (!saved) {
+        // The reason is shown, the input stays, and a new check for what is typed lets it save.
+        QCOMPARE(DialogService::lastText(), msg::NotChecked);
+        QCOMPARE(ed.edDocNo()->text(), docNo);
+        if (change == u"birth")
+            ed.edBirthDate()->setDate(kGiorgiBirth);
+        if (change == u"member" || change == u"family")
+            return; // the number belongs to another member: the registry check refuses it
+        QVERIFY(ed.dmePIDCheck(kGiorgi, mustReturn));
+        QVERIFY(ed.trySave());
+        QCOMPARE(stored(), 1);
+    }
+}
+
 void TestCorrections::personRequestAuthorised()
 {
     // The case worker enters the request ...
@@ -291,17 +357,22 @@ void TestCorrections::representativeStartValue()
 void TestCorrections::representativeLookup_data()
 {
     QTest::addColumn<QString>("pid");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // the message window's text
+    QTest::addColumn<QString>("error");    // a text the error box must contain
     QTest::addColumn<QString>("keptPid");
-    QTest::newRow("living person") << QStringLiteral("01001000003") << QString() << QStringLiteral("01001000003");
-    QTest::newRow("deceased") << kDead << msg::PersonDead << kEmptyPid;
-    QTest::newRow("failed look-up") << kUnknown << msg::SearchError << kEmptyPid;
+    QTest::newRow("living person") << QStringLiteral("01001000003") << QString() << QString() << QStringLiteral("01001000003");
+    QTest::newRow("deceased") << kDead << msg::PersonDead << QString() << kEmptyPid;
+    // A failed look-up shows the error box with what went wrong.
+    QTest::newRow("no such person") << kUnknown << QString() << kUnknown << kEmptyPid;
+    QTest::newRow("service fault") << QStringLiteral("99000000001") << QString() << QStringLiteral("registry database is not available")
+                                   << kEmptyPid;
 }
 
 void TestCorrections::representativeLookup()
 {
     QFETCH(QString, pid);
     QFETCH(QString, message);
+    QFETCH(QString, error);
     QFETCH(QString, keptPid);
     TfrAddEditCorrectAddress ed;
     const QString fid = fidOf(kGiorgi);
@@ -312,9 +383,15 @@ void TestCorrections::representativeLookup()
 
     ed.edit("edFO_PID")->setText(pid);
     ed.edFO_PIDExit();
-    QCOMPARE(DialogService::lastText(), message);
+    if (error.isEmpty()) {
+        QCOMPARE(DialogService::lastText(), message);
+    } else {
+        QCOMPARE(DialogService::shown().size(), 1);
+        QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
+        QVERIFY2(DialogService::lastText().contains(error), qPrintable(DialogService::lastText()));
+    }
     QCOMPARE(TDoubleMaskEdit::editText(ed.edit("edFO_PID")), keptPid);
-    if (message.isEmpty()) {
+    if (message.isEmpty() && error.isEmpty()) {
         QCOMPARE(ed.edit("edFO_FName")->text(), QStringLiteral("დავით"));
         QCOMPARE(ed.request().newData.foFirstName, fnUnicodeToGeo(QStringLiteral("დავით")));
         QCOMPARE(ed.request().newData.foPassNo, QStringLiteral("12ID482174"));

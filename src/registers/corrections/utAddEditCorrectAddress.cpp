@@ -8,6 +8,7 @@
 #include "DropDownOnEntry.h"
 #include "GeoText.h"
 #include "Helpers.h"
+#include "PersonInfoService.h"
 #include "Session.h"
 
 #include <QComboBox>
@@ -139,20 +140,25 @@ void TfrAddEditCorrectAddress::edFO_PIDExit()
     const QString pid = TDoubleMaskEdit::editText(ui->edFO_PID);
     if (isEmptyPid(pid))
         return;
-    const std::optional<RegistryPerson> person = lookupRegistryPerson(pid);
-    if (!person) {
-        DialogService::error(this, msg::SearchError);
+    RegistryPerson person;
+    try {
+        WaitIndicator wait;
+        person = registryPersonOf(services::lookupPerson(pid.trimmed()));
+    } catch (const std::exception &e) {
+        // The error box names what went wrong (no such person, a fault of the service, no
+        // connection).
+        DialogService::showError(this, e);
         resetRepresentativePid();
         return;
     }
-    if (person->dead) {
+    if (person.dead) {
         DialogService::showMessage(this, msg::PersonDead);
         resetRepresentativePid();
         return;
     }
-    ui->edFO_FName->setText(person->firstName);
-    ui->edFO_LNAME->setText(person->lastName);
-    ui->edFO_PASS_NO->setText(person->cardNo);
+    ui->edFO_FName->setText(person.firstName);
+    ui->edFO_LNAME->setText(person.lastName);
+    ui->edFO_PASS_NO->setText(person.cardNo);
 }
 
 AddressCorrection TfrAddEditCorrectAddress::request() const
