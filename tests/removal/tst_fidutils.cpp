@@ -216,6 +216,60 @@ private slots:
         QCOMPARE(w.edComment()->text(), comment);
     }
 
+    // A family confirmed earlier whose entries a mismatch ("Double Error!!!") has emptied since
+    // is not run: the windows act only on the family their input shows.
+    void staleFamilyNotRun_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("fid");
+        QTest::addColumn<QString>("procedure");
+        QTest::newRow("Utils") << "utils" << F3 << "RECALCULATE_FID";
+        QTest::newRow("Utils for All") << "forall" << F1 << "UPDATE_SOCIAL_PRC";
+        QTest::newRow("accrual date") << "accr" << F3 << "CHANGE_ACCR_DATE";
+    }
+    void staleFamilyNotRun()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, fid);
+        QFETCH(QString, procedure);
+        const qint64 journalled = journalRows(procedure);
+        std::unique_ptr<QDialog> w;
+        if (window == u"utils")
+            w = std::make_unique<TfrFidUtils>();
+        else if (window == u"forall")
+            w = std::make_unique<TfrFidUtilsForAll>();
+        else
+            w = std::make_unique<TfrChangeAccrDate>();
+        auto *dme = w->findChild<TDoubleMaskEdit *>(QStringLiteral("dmeFID"));
+        showActive(w.get());
+        typeTwice(dme, fid);
+        QCOMPARE(dme->value(), fid);
+        // Two different entries: both edits are emptied, the value confirmed before stays.
+        const QString entries[2] = {QStringLiteral("111111111111"), QStringLiteral("222222222222")};
+        for (int i = 0; i < 2; ++i) {
+            QLineEdit *e = i == 0 ? dme->firstEdit() : dme->secondEdit();
+            e->setFocus(Qt::TabFocusReason);
+            e->setCursorPosition(0);
+            QTest::keyClicks(e, entries[i]);
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+        QCOMPARE(rawShown().last(), QStringLiteral("Double Error!!!"));
+        QCOMPARE(dme->value(), fid);
+
+        DialogService::reset();
+        bool ran = true;
+        if (auto *accr = qobject_cast<TfrChangeAccrDate *>(w.get())) {
+            accr->edAccrDate()->setDate(QDate(2027, 4, 1));
+            ran = accr->btOkClick();
+        } else {
+            ran = static_cast<TFidUtilityWindow *>(w.get())
+                      ->runUtility(window == u"utils" ? QStringLiteral("btReCalc") : QStringLiteral("btUpdateSocialPRC"));
+        }
+        QVERIFY(!ran);
+        QCOMPARE(rawShown(), QStringList{msg::EnterFid});
+        QCOMPARE(journalRows(procedure), journalled);
+    }
+
     // The comment reaches the database exactly as typed, whatever it holds; the user is the
     // session's.
     void commentStoredAsTyped_data()

@@ -63,7 +63,11 @@ bool TFidUtilityWindow::runUtility(const QString &button)
     if (m_running)
         return false;
     const FidUtility &u = fidUtility(button);
-    const UtilityInput in = currentInput();
+    UtilityInput in = currentInput();
+    // The confirmed value outlives a "Double Error!!!" that emptied the edits: a utility runs
+    // only for the family the input still shows.
+    if (TDoubleMaskEdit::editText(m_dme->firstEdit()) != in.fid)
+        in.fid.clear();
     const UtilityFault fault = fnCheckUtility(u, in);
     if (fault != UtilityFault::None) {
         DialogService::showMessage(this, faultMessage(fault));

@@ -4,6 +4,8 @@
 // dmeFID.  A run shows the busy state ("Please Wait..." in the main status bar, the window's
 // own wait label, every utility button disabled) and cannot be started again while it lasts;
 // afterwards the FID is emptied, whatever the outcome, so each run needs the FID typed again.
+// A run takes the family only while the input shows it (not a value confirmed earlier whose
+// entries a mismatch has emptied since).
 // A server error is shown after that clean-up.
 
 #include "RemovalLogic.h"

@@ -87,9 +87,11 @@ bool TfrChangeAccrDate::btOkClick()
 {
     if (m_running)
         return false;
-    // Like the utility windows: nothing runs without a family entered and confirmed.
+    // Like the utility windows: nothing runs without a family entered and confirmed, and still
+    // shown (a mismatch empties the entries but leaves the value confirmed before).
     const QString fid = ui->dmeFID->value().trimmed();
-    if (isEmptyFid(fid) || fid != m_confirmedFid) {
+    if (isEmptyFid(fid) || fid != m_confirmedFid
+        || TDoubleMaskEdit::editText(ui->dmeFID->firstEdit()).trimmed() != fid) {
         DialogService::showMessage(this, msg::EnterFid);
         ui->dmeFID->firstEdit()->setFocus();
         return false;
