@@ -344,6 +344,48 @@ private slots:
         QVERIFY(workerList->btEdit()->isHidden() && workerList->btDelete()->isHidden());
     }
 
+    void memberFollowsTheFamily_data()
+    {
+        QTest::addColumn<FieldFormKind>("kind");
+        QTest::addColumn<bool>("checksMember");
+        QTest::newRow("written act: member of the family") << FieldFormKind::WrittenAct << true;
+        QTest::newRow("monitoring: member not checked") << FieldFormKind::Monitoring << false;
+    }
+    void memberFollowsTheFamily()
+    {
+        QFETCH(FieldFormKind, kind);
+        QFETCH(bool, checksMember);
+        const QString table = fieldFormSpec(kind).table;
+        const int before = count(table);
+        auto ed = makeEditor(kind);
+        ed->fFormMode = fmAdd;
+        ed->iRecId = -1;
+        showActive(ed.get());
+        fillEntry(*ed, fidA, memberA, 0, QString());
+        QVERIFY(rawShown().isEmpty());
+        // The same family confirmed again keeps its member.
+        typeTwice(ed->dmeFID(), fidA);
+        QCOMPARE(ed->dmePID()->value(), memberA);
+        // Another family: a member checked against family A is not kept for family B.
+        typeTwice(ed->dmeFID(), fidB);
+        QCOMPARE(ed->dmeFID()->value(), fidB);
+        QCOMPARE(ed->dmePID()->value(), checksMember ? QStringLiteral("00000000000") : memberA);
+        if (!checksMember)
+            return;
+        QVERIFY(!ed->trySave());
+        QCOMPARE(rawShown(), QStringList{msg::EnterPid});
+        QCOMPARE(count(table), before);
+        DialogService::reset();
+        typeTwice(ed->dmePID(), memberA);
+        QCOMPARE(rawShown(), QStringList{msg::PidNotInFamily});
+        DialogService::reset();
+        typeTwice(ed->dmePID(), memberB);
+        QVERIFY(rawShown().isEmpty());
+        QVERIFY(ed->trySave());
+        QCOMPARE(count(table, QStringLiteral("FID = '%1' AND FAMILY_OWNER = '%2'").arg(fidB, memberB)) >= 1, true);
+        QCOMPARE(count(table), before + 1);
+    }
+
     void serialEntryWithNext()
     {
         QVERIFY(fx->loginAs(worker)); // a case worker records results
@@ -566,6 +608,23 @@ private slots:
         QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("FULL_NAME")).asString(), QStringLiteral("ლია სწორი"));
         QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("RAION")).asString(), QStringLiteral("ØÖÈÀÉÓÉ"));
         QVERIFY(!cellColour(list, 0, QStringLiteral("FULL_NAME")).isValid());
+    }
+
+    void agentCodeTypedMovesTheCursor()
+    {
+        // Typing a code in the code filter moves the cursor to the agent without a search.
+        TfrListFormSocAgents list;
+        list.resize(900, 400);
+        showActive(&list);
+        const int rows = list.cdsListFilteredData->RecordCount();
+        QVERIFY(rows > 1);
+        QVERIFY(list.cdsListFilteredData->FieldByName(QStringLiteral("SACODE")).asString() != u"9705");
+        list.edFID1()->setFocus();
+        list.edFID1()->selectAll();
+        QTest::keyClicks(list.edFID1(), QStringLiteral("9705"));
+        QTest::keyClick(list.edFID1(), Qt::Key_Return);
+        QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("SACODE")).asString(), QStringLiteral("9705"));
+        QCOMPARE(list.cdsListFilteredData->RecordCount(), rows);
     }
 
     void agentAddChecksAndRefusedSave()

@@ -170,6 +170,12 @@ void TfrAddEditMonitoringisShedegi::dmeFIDExit()
     const QString fid = ui->dmeFID->value().trimmed();
     if (fid.isEmpty() || fid == QLatin1String("000000000000"))
         return;
+    // Where the member must belong to the family, a member checked against another family
+    // does not stay: the private number is typed again for this one.
+    if (m_spec.checksPid && fid != m_pidFid) {
+        ui->dmePID->clear();
+        m_pidFid.clear();
+    }
     try {
         cdsCheckDecl->Close();
         cdsCheckDecl->ParamByName(QStringLiteral("FID")).setAsString(fid);
@@ -213,6 +219,7 @@ bool TfrAddEditMonitoringisShedegi::dmePIDCheck(const QString &stValue, bool &Mu
         cdsCheckPID->Close();
         if (!member)
             DialogService::showMessage(this, msg::PidNotInFamily);
+        m_pidFid = member ? ui->dmeFID->value().trimmed() : QString();
         return member;
     } catch (const std::exception &e) {
         cdsCheckPID->Close();
@@ -259,6 +266,7 @@ void TfrAddEditMonitoringisShedegi::PrepareData()
     auto field = [this](const char *name) { return cdsPrepare->FieldByName(QString::fromLatin1(name)); };
     iDeclRecId = fnVarToInt(field("LAST_DECL_REC_ID"));
     m_loadedFid = fnVarToStr(field("FID"));
+    m_pidFid = m_loadedFid.trimmed();
     ui->dmeFID->setValue(m_loadedFid);
     ui->dmePID->setValue(fnVarToStr(field("FAMILY_OWNER")));
     ui->edZipCode->setText(fnVarToStr(field("ZIP_CODE")));
@@ -379,6 +387,7 @@ void TfrAddEditMonitoringisShedegi::prClearInput()
     // The next result is another family: only the FID and the member are cleared.
     ui->dmeFID->clear();
     ui->dmePID->clear();
+    m_pidFid.clear();
     ui->dmeFID->setFocus();
 }
 

@@ -95,6 +95,8 @@ private:
     double m_score = 0;
     /// The FID of the loaded row (edit): a retyped FID resolves its own declaration.
     QString m_loadedFid;
+    /// The family the receiving member's private number was checked against (or loaded with).
+    QString m_pidFid;
 
 public:
     ClientDataSet *cdsGetDecl;
