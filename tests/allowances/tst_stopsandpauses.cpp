@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -236,6 +237,10 @@ private slots:
 
         addThroughList<Editor>(w, [&](Editor *ed) {
             chooseMode(ed, kRestore);
+            // The restoration codes are listed, but none is preselected: a restoration writes none.
+            QVERIFY(!ed->pnStopCode()->isHidden());
+            QCOMPARE(ed->cbStopCode()->currentIndex(), -1);
+            QCOMPARE(ed->lbCodeDescrip()->text(), QStringLiteral("-"));
             QVERIFY(ed->dmePID()->isHidden());
             QVERIFY(!ed->deRestoreDate()->isHidden());
             QVERIFY(!ed->deRestoreDate()->isEnabled()); // only privileged users move it
@@ -260,6 +265,64 @@ private slots:
         QCOMPARE(w.dsListFilteredData->displayText(w.cdsListFilteredData->currentRow(), textCol), QStringLiteral("აღდგენა (აქტიური)"));
         QCOMPARE(w.dbgListFilteredData()->model()->index(w.cdsListFilteredData->currentRow(), textCol).data(Qt::BackgroundRole).value<QColor>(),
                  QColor(0, 128, 0));
+    }
+
+    // Leaving the kind list fixes the kind; another window taking the focus does not, and a
+    // server failure while loading the codes is shown and leaves the kind open on the list, so
+    // that leaving it again retries.
+    void leavingTheKindList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<bool>("thenSave"); // the open kind is fixed by the save instead
+        QTest::newRow("tab to the FID") << "tab" << true << false;
+        QTest::newRow("another window") << "window" << false << false;
+        QTest::newRow("server down") << "down" << false << false;
+        QTest::newRow("server down, then saved") << "down" << false << true;
+    }
+    void leavingTheKindList()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fixed);
+        QFETCH(bool, thenSave);
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            QCOMPARE(QApplication::focusWidget(), ed->cbMode());
+            ed->cbMode()->setCurrentIndex(kStop);
+            const auto leave = [&] { ed->dmeFID()->firstEdit()->setFocus(Qt::TabFocusReason); };
+            if (how == u"tab") {
+                leave();
+            } else if (how == u"window") {
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(ed->cbMode(), &out);
+            } else {
+                withServerDown(leave);
+                QCOMPARE(DialogService::shown().size(), 1);
+                QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+                QCOMPARE(QApplication::focusWidget(), ed->cbMode());
+            }
+            QCOMPARE(!ed->cbMode()->isEnabled(), fixed);
+            QCOMPARE(ed->pnStopCode()->isHidden(), !fixed);
+            if (fixed)
+                return;
+            if (thenSave) {
+                ed->dmeFID()->setValue(fam::Assigned);
+                ed->btOk()->click();
+                QVERIFY(!ed->isVisible());
+                return;
+            }
+            // Leaving it (again) with the server answering fixes the kind with its codes.
+            leave();
+            QVERIFY(!ed->cbMode()->isEnabled());
+            QCOMPARE(ed->iActionType, int(kStop));
+            QCOMPARE(ed->cbStopCode()->currentText(), QStringLiteral("011"));
+            QVERIFY(ed->dmePID()->isHidden());
+        });
+        const ResultSet rs = entries(fam::Assigned);
+        QCOMPARE(rs.rows.size(), thenSave ? 1 : 0);
+        if (thenSave) {
+            QCOMPARE(rs.rows[0][0].toInt(), int(kStop));
+            QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("011"));
+        }
     }
 
     // A stop: the PID typed before the kind was fixed is not written; Next keeps the kind and

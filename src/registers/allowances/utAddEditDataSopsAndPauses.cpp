@@ -150,12 +150,28 @@ void TfrAddEditDataSopsAndPauses::cbModeExit()
     cdsGetCodes->Close();
     ui->cbMode->setEnabled(false);
     if (withCodes) {
-        if (iActionType == kPause || ui->cbStopCode->currentIndex() < 0)
+        // A pause or a stop starts with the first code; a restoration writes no code, so none
+        // is preselected for it.
+        if (iActionType == kPause || (iActionType == kStop && ui->cbStopCode->currentIndex() < 0))
             ui->cbStopCode->setCurrentIndex(0);
         cbStopCodeChange();
     }
     ui->dmePID->setVisible(iActionType == kPause);
     ui->deRestoreDate->setVisible(iActionType == kRestore);
+}
+
+void TfrAddEditDataSopsAndPauses::confirmMode()
+{
+    try {
+        cbModeExit();
+    } catch (const std::exception &e) {
+        // The codes could not be loaded: the kind stays open and the list keeps the focus, so
+        // that leaving it again retries (unless the user is cancelling).
+        cdsGetCodes->Close();
+        DialogService::showError(this, e);
+        if (QApplication::focusWidget() != btCancel())
+            ui->cbMode->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrAddEditDataSopsAndPauses::cbStopCodeChange()
@@ -240,6 +256,10 @@ void TfrAddEditDataSopsAndPauses::focusFault(StopFault f)
 
 bool TfrAddEditDataSopsAndPauses::prSaveData()
 {
+    // The kind is confirmed on leaving its list; when loading its codes failed there, it is
+    // confirmed now (a server error leaves the save with the input in place).
+    if (fFormMode == fmAdd && ui->cbMode->isEnabled())
+        cbModeExit();
     StopEntry e;
     e.actionType = iActionType;
     e.fid = ui->dmeFID->value().trimmed();
@@ -290,9 +310,10 @@ bool TfrAddEditDataSopsAndPauses::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ui->cbMode && fFormMode == fmAdd) {
-            // A popup of the list itself is no leaving.
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-                cbModeExit();
+            // The list's own popup or another window taking the focus is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                confirmMode();
         } else if (watched == ui->deRestoreDate && ui->deRestoreDate->isVisible()) {
             deRestoreDateExit();
         }

@@ -66,6 +66,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// cbModeExit on leaving the kind list, with a server error shown in the error box.
+    void confirmMode();
     bool applyCheck(const allowances::FidCheckResult &r);
     void showNextStopDate();
     void focusFault(allowances::StopFault f);
