@@ -179,6 +179,35 @@ private slots:
         QCOMPARE(rs.rows.last()[3].toInt(), super4.id);
     }
 
+    // Without a FID the list shows the requests written by users of the checked regions,
+    // whatever the family's region.
+    void regionIsTheWriters()
+    {
+        const auto familyOfRegion = [&](int region) {
+            return fx->scalar(QStringLiteral("select top 1 FID from SOCIAL_PRC where REGION_ID >= :L and REGION_ID < :H order by FID"),
+                              {makeParam("L", region * 100), makeParam("H", region * 100 + 100)}).toString();
+        };
+        const QString ownRegionFamily = familyOfRegion(worker.region), otherRegionFamily = familyOfRegion(power.region);
+        QVERIFY(!ownRegionFamily.isEmpty() && !otherRegionFamily.isEmpty());
+        QVERIFY(worker.region != power.region);
+        const auto add = [&](const QString &fid, const QString &marker, int owner) {
+            fx->exec(QStringLiteral("INSERT INTO CHANGE_MONEY_RECIVER (FID, PID_OLD, PID_NEW, OWNER) VALUES (:F, :O, :N, :U)"),
+                     {makeParam("F", fid), makeParam("O", marker), makeParam("N", member), makeParam("U", owner)});
+        };
+        add(ownRegionFamily, QStringLiteral("99999999901"), power.id);    // the family is the worker's region's
+        add(otherRegionFamily, QStringLiteral("99999999902"), worker.id); // written in the worker's region
+        OpenList w;
+        w.FormCreate();
+        QStringList markers;
+        const int col = w.cdsListFilteredData->fieldIndex(QStringLiteral("PID_OLD"));
+        QVERIFY(col >= 0);
+        for (int r = 0; r < w.cdsListFilteredData->RecordCount(); ++r)
+            markers << w.cdsListFilteredData->value(r, col).toString();
+        QVERIFY(!markers.contains(QStringLiteral("99999999901")));
+        QVERIFY(markers.contains(QStringLiteral("99999999902")));
+        fx->exec(QStringLiteral("DELETE FROM CHANGE_MONEY_RECIVER WHERE PID_OLD IN ('99999999901', '99999999902')"));
+    }
+
     void noDeleteOffered_data()
     {
         QTest::addColumn<QString>("user");

@@ -502,6 +502,29 @@ private slots:
         QCOMPARE(w.cdsListFilteredData->RecordCount(), 1);
     }
 
+    // The family with a restored pause of yesterday and two entries of today: a from-date in
+    // the future is taken as today.
+    void dateRule_data()
+    {
+        QTest::addColumn<int>("fromDays"); // from-date, days from today
+        QTest::addColumn<int>("rows");
+        QTest::newRow("from yesterday") << -1 << 3;
+        QTest::newRow("from today") << 0 << 2;
+        QTest::newRow("from tomorrow, taken as today") << 1 << 2;
+    }
+    void dateRule()
+    {
+        QFETCH(int, fromDays);
+        QFETCH(int, rows);
+        OpenList w;
+        w.FormCreate();
+        w.edFID1()->setText(fam::Stopped041);
+        w.dtpDateFrom()->setDate(QDate::currentDate().addDays(fromDays));
+        w.dtpDateTo()->setDate(QDate::currentDate().addDays(1));
+        w.btFindClick();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), rows);
+    }
+
     void viewShowsTheEntry()
     {
         const int recId = fx->scalar(QStringLiteral("select REC_ID from SOCIAL_STOPS_AND_PAUSES where FID = :F and STOP_CODE = '031'"),
