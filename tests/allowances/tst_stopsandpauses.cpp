@@ -400,8 +400,16 @@ private slots:
             QCOMPARE(ed->deRestoreDate()->displayFormat(), QStringLiteral("01/MM/yyyy"));
             typeTwice(ed->dmeFID(), fam::Assigned);
             ed->deRestoreDate()->setDate(nextStop.addMonths(-1));
-            ed->deRestoreDateExit();
+            // Another window taking the focus is no leaving of the date.
+            QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(ed->deRestoreDate(), &away);
+            QVERIFY(rawShown().isEmpty());
+            QCOMPARE(ed->deRestoreDate()->date(), nextStop.addMonths(-1));
+            // Leaving it for the comment checks it.
+            ed->deRestoreDate()->setFocus(Qt::TabFocusReason);
+            ed->edComment()->setFocus(Qt::TabFocusReason);
             QCOMPARE(rawShown(), QStringList{stopmsg::RestoreBeforePause});
+            QCOMPARE(QApplication::focusWidget(), ed->deRestoreDate());
             QCOMPARE(ed->deRestoreDate()->date(), nextStop);
             // Saved straight away with a date before the pause: refused the same way.
             ed->deRestoreDate()->setDate(nextStop.addMonths(-2));

@@ -309,12 +309,13 @@ void TfrAddEditDataSopsAndPauses::showEvent(QShowEvent *event)
 bool TfrAddEditDataSopsAndPauses::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
+        // A popup or another window taking the focus is no leaving of the control.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool leaving = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
         if (watched == ui->cbMode && fFormMode == fmAdd) {
-            // The list's own popup or another window taking the focus is no leaving.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            if (leaving)
                 confirmMode();
-        } else if (watched == ui->deRestoreDate && ui->deRestoreDate->isVisible()) {
+        } else if (watched == ui->deRestoreDate && ui->deRestoreDate->isVisible() && leaving) {
             deRestoreDateExit();
         }
     }
