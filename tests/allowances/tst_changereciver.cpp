@@ -112,6 +112,55 @@ private slots:
         });
     }
 
+    // Receivers checked against one family do not stay when another family's FID is confirmed
+    // (the request would name persons of another family).
+    void receiversFollowTheFamily_data()
+    {
+        QTest::addColumn<QString>("secondFid");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the same family again") << fam::Assigned << true;
+        QTest::newRow("another family") << fam::Paused << false;
+    }
+    void receiversFollowTheFamily()
+    {
+        QFETCH(QString, secondFid);
+        QFETCH(bool, kept);
+        const int before = requests().rows.size();
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            typeTwice(ed->dmeFID(), fam::Assigned);
+            typeTwice(ed->dmePID_OLD(), receiver);
+            typeTwice(ed->dmePID_New(), member);
+            typeTwice(ed->dmeFID(), secondFid);
+            QCOMPARE(rawShown(), QStringList{});
+            QCOMPARE(ed->dmePID_OLD()->value(), kept ? receiver : kEmptyPID);
+            QCOMPARE(ed->dmePID_New()->value(), kept ? member : kEmptyPID);
+            ed->btOk()->click();
+            QCOMPARE(ed->isVisible(), !kept);
+            QCOMPARE(rawShown(), kept ? QStringList{} : QStringList{msg::EnterPid});
+            if (ed->isVisible())
+                ed->btCancel()->click();
+        });
+        QCOMPARE(requests().rows.size(), before + (kept ? 1 : 0));
+    }
+
+    // The receivers of a loaded request stay while its own family is confirmed again.
+    void editKeepsTheReceiversOfItsFamily()
+    {
+        fx->exec(QStringLiteral("INSERT INTO CHANGE_MONEY_RECIVER (FID, PID_OLD, PID_NEW, OWNER) VALUES (:F, :O, :N, :U)"),
+                 {makeParam("F", fam::Assigned), makeParam("O", receiver), makeParam("N", member), makeParam("U", worker.id)});
+        const int recId = requests().rows.last()[4].toInt();
+        QVERIFY(fx->loginAs(super4));
+        showEditor<Editor>(fmEdit, recId, [&](Editor *ed) {
+            typeTwice(ed->dmeFID(), fam::Assigned);
+            QCOMPARE(ed->dmePID_OLD()->value(), receiver);
+            QCOMPARE(ed->dmePID_New()->value(), member);
+            typeTwice(ed->dmeFID(), fam::Paused);
+            QCOMPARE(ed->dmePID_OLD()->value(), kEmptyPID);
+            QCOMPARE(ed->dmePID_New()->value(), kEmptyPID);
+            ed->btCancel()->click();
+        });
+    }
+
     void saveRules_data()
     {
         QTest::addColumn<QString>("fid");

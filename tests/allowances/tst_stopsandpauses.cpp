@@ -194,6 +194,37 @@ private slots:
         });
     }
 
+    // The receiver checked against one family does not stay when another family's FID is
+    // confirmed (it would be saved with a family it does not belong to).
+    void receiverFollowsTheFamily_data()
+    {
+        QTest::addColumn<QString>("secondFid");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the same family again") << fam::Assigned << true;
+        QTest::newRow("another family") << fam::NotAssigned << false;
+    }
+    void receiverFollowsTheFamily()
+    {
+        QFETCH(QString, secondFid);
+        QFETCH(bool, kept);
+        const QString receiver = receiverOf(fam::Assigned);
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            chooseMode(ed, kPause);
+            typeTwice(ed->dmeFID(), fam::Assigned);
+            typeTwice(ed->dmePID(), receiver);
+            typeTwice(ed->dmeFID(), secondFid);
+            QCOMPARE(rawShown(), QStringList{});
+            QCOMPARE(ed->dmeFID()->value(), secondFid);
+            QCOMPARE(ed->dmePID()->value(), kept ? receiver : kEmptyPID);
+            ed->btOk()->click();
+            QCOMPARE(ed->isVisible(), !kept);
+            QCOMPARE(rawShown(), kept ? QStringList{} : QStringList{msg::EnterPid});
+            if (ed->isVisible())
+                ed->btCancel()->click();
+        });
+        QCOMPARE(entries(secondFid).rows.size(), kept ? 1 : 0);
+    }
+
     // A case worker pauses a family's allowance and restores it, through the list.
     void pauseThenRestore()
     {
@@ -337,6 +368,7 @@ private slots:
             ed->cbStopCode()->setCurrentIndex(ed->cbStopCode()->findText(QStringLiteral("041")));
             QCOMPARE(ed->lbCodeDescrip()->text(), QStringLiteral("ყალბი ინფორმაცია"));
             typeTwice(ed->dmeFID(), fam::Assigned);
+            ed->dmePID()->setValue(receiverOf(fam::Assigned)); // left in the hidden input
             ed->btNext()->click();
             QVERIFY(ed->isVisible());
             QCOMPARE(ed->dmeFID()->value(), kEmptyFID);

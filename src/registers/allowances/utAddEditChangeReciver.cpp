@@ -61,19 +61,33 @@ bool TfrAddEditChangeReciver::check(TDoubleMaskEdit *edit, const QString &sql, c
 
 bool TfrAddEditChangeReciver::dmeFIDCheck(const QString &stValue, bool &MustReturn)
 {
-    return check(ui->dmeFID, kAssignedFamilySQL, QString(), msg::FamilyNotFound, MustReturn, stValue.trimmed());
+    const QString fid = stValue.trimmed();
+    // Receivers checked against another family are typed again for this one.
+    if (fid != m_pidOldFid) {
+        ui->dmePID_OLD->clear();
+        m_pidOldFid.clear();
+    }
+    if (fid != m_pidNewFid) {
+        ui->dmePID_New->clear();
+        m_pidNewFid.clear();
+    }
+    return check(ui->dmeFID, kAssignedFamilySQL, QString(), msg::FamilyNotFound, MustReturn, fid);
 }
 
 bool TfrAddEditChangeReciver::dmePID_OLDCheck(const QString &stValue, bool &MustReturn)
 {
-    return check(ui->dmePID_OLD, kCurrentReceiverSQL, stValue.trimmed(), msg::WrongPid, MustReturn,
-                 ui->dmeFID->value().trimmed());
+    const QString fid = ui->dmeFID->value().trimmed();
+    const bool ok = check(ui->dmePID_OLD, kCurrentReceiverSQL, stValue.trimmed(), msg::WrongPid, MustReturn, fid);
+    m_pidOldFid = ok ? fid : QString();
+    return ok;
 }
 
 bool TfrAddEditChangeReciver::dmePID_NewCheck(const QString &stValue, bool &MustReturn)
 {
-    return check(ui->dmePID_New, kOtherMemberSQL, stValue.trimmed(), msg::WrongPid, MustReturn,
-                 ui->dmeFID->value().trimmed());
+    const QString fid = ui->dmeFID->value().trimmed();
+    const bool ok = check(ui->dmePID_New, kOtherMemberSQL, stValue.trimmed(), msg::WrongPid, MustReturn, fid);
+    m_pidNewFid = ok ? fid : QString();
+    return ok;
 }
 
 void TfrAddEditChangeReciver::PrepareData()
@@ -83,8 +97,11 @@ void TfrAddEditChangeReciver::PrepareData()
     cdsPrepare->setCommandText(kChangeReciverPrepareSQL);
     cdsPrepare->ParamByName(QStringLiteral("REC_ID")).setAsInteger(iRecId);
     cdsPrepare->Open();
+    m_pidOldFid.clear();
+    m_pidNewFid.clear();
     if (!cdsPrepare->isEmpty()) {
-        ui->dmeFID->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("FID"))));
+        m_pidOldFid = m_pidNewFid = fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("FID")));
+        ui->dmeFID->setValue(m_pidOldFid);
         ui->dmePID_OLD->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("PID_OLD"))));
         ui->dmePID_New->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("PID_NEW"))));
     }
@@ -117,6 +134,8 @@ void TfrAddEditChangeReciver::prClearInput()
     ui->dmeFID->clear();
     ui->dmePID_OLD->clear();
     ui->dmePID_New->clear();
+    m_pidOldFid.clear();
+    m_pidNewFid.clear();
     ui->dmeFID->setFocus();
 }
 

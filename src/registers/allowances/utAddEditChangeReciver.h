@@ -40,6 +40,9 @@ private:
     bool check(TDoubleMaskEdit *edit, const QString &sql, const QString &pid, const QString &message,
                bool &MustReturn, const QString &fid);
 
+    /// The families the current and the new receiver were checked against (or loaded with).
+    QString m_pidOldFid, m_pidNewFid;
+
     std::unique_ptr<Ui::TfrAddEditChangeReciver> ui;
     ClientDataSet *cdsCheckFid;
 };

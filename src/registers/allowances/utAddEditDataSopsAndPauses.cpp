@@ -79,6 +79,7 @@ void TfrAddEditDataSopsAndPauses::PrepareData()
     ui->deRestoreDate->hide();
     ui->lbDateMode->clear();
     stFID_EDIT.clear();
+    m_pidFid.clear();
     slDescriptions.clear();
     iActionType = kPause;
     btNext()->setEnabled(true);
@@ -101,6 +102,7 @@ void TfrAddEditDataSopsAndPauses::PrepareData()
         return;
     }
     stFID_EDIT = fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("FID")));
+    m_pidFid = stFID_EDIT;
     ui->dmeFID->setValue(stFID_EDIT);
     ui->dmePID->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("PID"))));
     iActionType = fnVarToInt(cdsPrepare->FieldByName(QStringLiteral("ACTION_TYPE")));
@@ -200,6 +202,11 @@ bool TfrAddEditDataSopsAndPauses::dmeFIDCheck(const QString &stValue, bool &Must
 {
     MustReturn = QApplication::focusWidget() != btCancel();
     const QString fid = stValue.trimmed();
+    // The receiver was checked against another family: it is typed again for this one.
+    if (fid != m_pidFid) {
+        ui->dmePID->clear();
+        m_pidFid.clear();
+    }
     try {
         switch (iActionType) {
         case kPause: return applyCheck(fnCheckPause(*cdsCheckFid, fid));
@@ -218,8 +225,11 @@ bool TfrAddEditDataSopsAndPauses::dmePIDCheck(const QString &stValue, bool &Must
 {
     MustReturn = QApplication::focusWidget() != btCancel();
     try {
-        if (fnIsReceiver(*cdsCheckFid, ui->dmeFID->value().trimmed(), stValue.trimmed()))
+        const QString fid = ui->dmeFID->value().trimmed();
+        if (fnIsReceiver(*cdsCheckFid, fid, stValue.trimmed())) {
+            m_pidFid = fid;
             return true;
+        }
     } catch (const std::exception &e) {
         cdsCheckFid->Close();
         DialogService::showError(this, e);
@@ -287,6 +297,7 @@ void TfrAddEditDataSopsAndPauses::prClearInput()
     ui->lbDateMode->clear();
     ui->dmeFID->clear();
     ui->dmePID->clear();
+    m_pidFid.clear();
     if (iActionType == kRestore) {
         // The restored entry is done: the next restoration finds its own.
         iRecId = -1;

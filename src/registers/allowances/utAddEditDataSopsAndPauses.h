@@ -72,6 +72,9 @@ private:
     void showNextStopDate();
     void focusFault(allowances::StopFault f);
 
+    /// The family the receiver's private number was checked against (or loaded with).
+    QString m_pidFid;
+
     std::unique_ptr<Ui::TfrAddEditDataSopsAndPauses> ui;
     ClientDataSet *cdsCheckFid;
     ClientDataSet *cdsGetNextStopDate;
