@@ -57,6 +57,8 @@ private slots:
     void failedExtractLeavesNoFile_data();
     void failedExtractLeavesNoFile();
     void summaryReadsBack();
+    void summaryDescribesTheSearchedFamily_data();
+    void summaryDescribesTheSearchedFamily();
     void declarationDatesSkipRepeatsInARow_data();
     void declarationDatesSkipRepeatsInARow();
 
@@ -340,6 +342,38 @@ void TestFamilyInfo::summaryReadsBack()
     QCOMPARE(values.value(labels.at(10)), QStringLiteral("No"));
     for (int i : {2, 3, 4, 5, 7, 8, 9})
         QCOMPARE(values.value(labels.at(i)), QString());
+}
+
+void TestFamilyInfo::summaryDescribesTheSearchedFamily_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("searchAgain");
+    // Another FID typed but not searched; the FID emptied and searched (which stops silently,
+    // the pages keeping the family): the summary still describes the family on the pages.
+    QTest::newRow("other FID typed") << QString(kOtherFid) << false;
+    QTest::newRow("empty FID searched") << QString() << true;
+    QTest::newRow("zeros searched") << QStringLiteral("000000000000") << true;
+}
+
+void TestFamilyInfo::summaryDescribesTheSearchedFamily()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, searchAgain);
+    ZVK_REQUIRE_ODT2TXT();
+    const auto w = searched(kFullFid);
+    QCOMPARE(w->searchedFID(), kFullFid);
+    w->findChild<QLineEdit *>(QStringLiteral("meFID"))->setText(typed);
+    if (searchAgain)
+        w->btSearchClick();
+    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btWord"))->isEnabled());
+    w->btWordClick();
+    QVERIFY2(DialogService::shown().isEmpty(), qPrintable(DialogService::shownTexts().join(QStringLiteral(" | "))));
+    const QString path = w->lastSummaryFile();
+    QVERIFY2(QFileInfo(path).fileName().startsWith(kFullFid + QLatin1Char('_')), qPrintable(path));
+    const QHash<QString, QString> values = summaryValues(test::readOdt(path));
+    const QStringList labels = familySummaryLabels();
+    QCOMPARE(values.value(labels.at(1)), kFullFid);
+    QCOMPARE(values.value(labels.at(3)), QStringLiteral("კაკაბაძე ნოდარ"));
 }
 
 QHash<QString, QString> TestFamilyInfo::summaryValues(const QString &text)

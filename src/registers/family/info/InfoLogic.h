@@ -40,7 +40,7 @@ QString summaryFileName(const QString &folder, const QString &fid, const QDateTi
 
 /// The ten values of the family summary, read from the data sets as the last search left them.
 struct FamilySummary {
-    QString fid;             ///< the FID edit's text as shown
+    QString fid;             ///< the FID of the family the data sets hold
     QString address;         ///< first declaration's address parts joined by blanks
     QString representative;  ///< first declaration's representative, last name first
     QString applicationDate; ///< ADT of the first application row

@@ -116,6 +116,8 @@ void TfrInfo::btSearchClick()
     if (m_stFID.isEmpty())
         return;
 
+    // From here on the pages take the new family's rows (also those reloaded before a failure).
+    m_searchedFID = m_stFID;
     ui->pbInfo->setRange(0, 10);
     ui->pbInfo->setValue(0);
     ui->pbInfo->setVisible(true);
@@ -191,15 +193,17 @@ void TfrInfo::btPrintFormClick()
 
 void TfrInfo::btWordClick()
 {
-    if (m_stFID.isEmpty())
+    // The summary describes the family the pages show: the one last searched, whatever the FID
+    // edit or an extract request has held since.
+    if (m_searchedFID.isEmpty())
         return;
     QString folder;
     if (!prepareDocumentsFolder(&folder))
         return;
     const FamilySummary summary =
-        readFamilySummary(TDoubleMaskEdit::editText(ui->meFID), m_sets.value(InfoSet::Bank), m_sets.value(InfoSet::Decl),
+        readFamilySummary(m_searchedFID, m_sets.value(InfoSet::Bank), m_sets.value(InfoSet::Decl),
                           m_sets.value(InfoSet::Applications), m_sets.value(InfoSet::FamilyData));
-    const QString path = summaryFileName(folder, m_stFID, QDateTime::currentDateTime());
+    const QString path = summaryFileName(folder, m_searchedFID, QDateTime::currentDateTime());
     try {
         odf::TextDocument doc;
         writeFamilySummary(doc, summary);

@@ -28,6 +28,9 @@ public:
     ClientDataSet *dataSet(InfoSet set) const;
     /// The FID of the last search or extract request.
     QString stFID() const { return m_stFID; }
+    /// The FID whose rows the pages hold (the last search that loaded them); the summary
+    /// describes this family.
+    QString searchedFID() const { return m_searchedFID; }
 
     /// Folder of the extract and the summary: the user's documents folder unless set.
     QString documentsFolder() const;
@@ -50,6 +53,7 @@ private:
     QHash<InfoSet, ClientDataSet *> m_sets;
     QHash<InfoSet, DataSetModel *> m_models;
     QString m_stFID;
+    QString m_searchedFID;
     QString m_documentsFolder;
     QString m_lastExtractFile;
     QString m_lastSummaryFile;
