@@ -558,6 +558,30 @@ void TestApplicationWindows::scoreWindowSteps()
     QVERIFY(!w.doneBox(QStringLiteral("btControl"))->isChecked());
     QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CONTROL_FIDS")), 0);
+    // the file put right under the same name: the failed step may run on it again
+    QVERIFY(e.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    e.write("FID\n666000000052\n");
+    e.close();
+    chooseCsv(extra);
+    w.runStep(QStringLiteral("btControl"));
+    QVERIFY(w.doneBox(QStringLiteral("btControl"))->isChecked());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CONTROL_FIDS WHERE FID = '666000000052'")), 1);
+
+    // an empty source empties the staging table, runs the procedure and reports 0 rows; the
+    // bar shows an empty range, not a busy indicator
+    const QString empty = m_dir.filePath(QStringLiteral("empty.csv"));
+    QFile z(empty);
+    QVERIFY(z.open(QIODevice::WriteOnly));
+    z.write("FID\n");
+    z.close();
+    exec(QStringLiteral("INSERT INTO CONTROL_FIDS_BAD (FID) VALUES ('666000000098')"));
+    chooseCsv(empty);
+    w.runStep(QStringLiteral("btBadFids"));
+    QVERIFY(w.doneBox(QStringLiteral("btBadFids"))->isChecked());
+    QCOMPARE(DialogService::lastText(), QStringLiteral("0") + kRecordsAdded);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CONTROL_FIDS_BAD")), 0);
+    QCOMPARE(w.pbImport()->value(), 0);
+    QVERIFY(w.pbImport()->maximum() > w.pbImport()->minimum());
 
     // the procedure-only step needs no source
     w.runStep(QStringLiteral("btSoialsPRN"));

@@ -70,8 +70,8 @@ void TfrCalculateScores::runStep(const QString &stepName)
 {
     const ScoreStep &step = scoreStep(stepName);
     outside::OutsideTable table;
+    const QString previous = m_gate.current();
     if (step.needsSource()) {
-        const QString previous = m_gate.current();
         // Cancelling, or confirming the source already used, ends the step without a word.
         if (!m_gate.accept(TfrOutsideSource::choose(this, previous)))
             return;
@@ -102,7 +102,9 @@ void TfrCalculateScores::runStep(const QString &stepName)
     importer.log = [this](const QString &line) { ui->mmLog->appendPlainText(line); };
     importer.logRows = [this](const QStringList &lines) { ui->mmLog->appendPlainText(lines.join(u'\n')); };
     importer.progress = [this](int value, int maximum) {
-        ui->pbImport->setRange(0, qMax(0, maximum));
+        // A range of 0..0 would turn the bar into a busy indicator that never stops: an empty
+        // source shows an empty bar instead.
+        ui->pbImport->setRange(0, qMax(1, maximum));
         ui->pbImport->setValue(value);
     };
     int rows = 0;
@@ -116,6 +118,12 @@ void TfrCalculateScores::runStep(const QString &stepName)
             rows = importer.run(step, nullptr);
         }
     } catch (const std::exception &e) {
+        // The step did not finish: the same source may be chosen again once it is put right
+        // (or the server is back), instead of being passed over as the one already used.
+        if (step.needsSource()) {
+            m_gate = SourceGate();
+            m_gate.accept(previous);
+        }
         DialogService::showError(this, e);
         return;
     }
