@@ -173,6 +173,37 @@ private slots:
         QCOMPARE(w.familiesDataSet()->RecordCount(), families);
     }
 
+    // The families grid converts the legacy columns of the loaded kind only: after a kind
+    // with legacy addresses, another kind's Unicode address is shown as stored.
+    void legacyColumnsFollowTheKind()
+    {
+        const QString address = QStringLiteral("Özgür-ის ქ. 5");
+        exec(QStringLiteral("update PRINTEDAPPLICATIONS_V3 set ADDR = N'%1' where FID = '200000000005'").arg(address));
+        loginAs(m_supervisor);
+        TfrPrintGenerations w;
+        QVERIFY(w.selectArea(m_region));
+        const QAbstractItemModel *model = w.findChild<QAbstractItemView *>("JvDBUltimGrid1")->model();
+        const auto shownAddress = [model](const QString &fid) {
+            int cFid = -1, cAddr = -1;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString h = model->headerData(c, Qt::Horizontal).toString();
+                if (h == QLatin1String("FID"))
+                    cFid = c;
+                else if (h == QLatin1String("ADDR"))
+                    cAddr = c;
+            }
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->index(r, cFid).data().toString() == fid)
+                    return model->index(r, cAddr).data().toString();
+            return QStringLiteral("<no row>");
+        };
+        QCOMPARE(shownAddress("100000000001"), QStringLiteral("ქუჩა 01"));
+        w.selectKind(6);
+        QCOMPARE(shownAddress("200000000005"), address);
+        w.selectKind(0);
+        QCOMPARE(shownAddress("100000000001"), QStringLiteral("ქუჩა 01"));
+    }
+
     void clerkStaysOnOwnDistrict()
     {
         loginAs(m_clerk);

@@ -194,6 +194,10 @@ void TfrPrintGenerations::dbgListFilteredDataKeyPress()
     m_members->Close();
     if (kindHasSource(kind) && kind != m_loadedKind) {
         m_gens->setCommandText(familiesStatement(kind));
+        // The legacy columns are the new kind's only: a column the previous kind stored in
+        // the legacy encoding may hold Unicode text in this one.
+        for (const QString &c : legacyColumnsOf(m_loadedKind))
+            m_gensModel->setLegacy(c, false);
         m_loadedKind = kind;
         m_gensModel->setColumns({});
         for (const QString &c : legacyColumnsOf(kind))
