@@ -143,6 +143,50 @@ private slots:
         });
     }
 
+    // The authorised person belongs to the family: a private number checked against one family
+    // does not stay when another family's FID is confirmed, so it is never saved with it.
+    void memberFollowsTheFamily_data()
+    {
+        QTest::addColumn<bool>("sameFamily");
+        QTest::newRow("the same FID typed again keeps the member") << true;
+        QTest::newRow("another family's FID clears the member") << false;
+    }
+    void memberFollowsTheFamily()
+    {
+        QFETCH(bool, sameFamily);
+        QVERIFY(fx->loginAs(power));
+        // Another family that passes the FID checks: an archived declaration, no pending
+        // request, no moratorium.
+        const QString other = fx->scalar(QStringLiteral(
+            "select top 1 FID from DECLARATIONS_V3_ARC where FID <> :F "
+            "and FID not in (select FID from FIDS_FOR_DELETE where NEW = 0) "
+            "and FID not in (select FID from FID_MORATORIUM) order by FID"), {makeParam("F", fam::Paused)}).toString();
+        QCOMPARE(other.size(), 12);
+        const QString second = sameFamily ? fam::Paused : other;
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            typeTwice(ed->dmeFID(), fam::Paused);
+            typeTwice(ed->dmePID(), pausedMember);
+            QCOMPARE(ed->dmePID()->value(), pausedMember);
+            DialogService::pushAnswer(QMessageBox::Ok); // a district warning, should one come
+            typeTwice(ed->dmeFID(), second);
+            QCOMPARE(ed->dmeFID()->value(), second);
+            QCOMPARE(ed->dmePID()->value(), sameFamily ? pausedMember : kEmptyPID);
+            ed->chooseReason(1);
+            const int before = DialogService::shown().size();
+            ed->btOk()->click();
+            if (sameFamily) {
+                QVERIFY(!ed->isVisible());
+                return;
+            }
+            QCOMPARE(rawShown().mid(before), QStringList{msg::EnterPid});
+            QVERIFY(ed->isVisible());
+            QCOMPARE(ed->dmeFID()->value(), other);
+        });
+        QCOMPARE(pending(fam::Paused), sameFamily ? 1 : 0);
+        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from FIDS_FOR_DELETE where FID = :F and FAMILY_OWNER_PID = :P"),
+                            {makeParam("F", other), makeParam("P", pausedMember)}).toInt(), 0);
+    }
+
     // The save rules in their order; the first failure wins and takes the focus.
     void saveRules_data()
     {

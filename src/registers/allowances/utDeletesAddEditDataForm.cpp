@@ -130,7 +130,16 @@ bool TfrDeletesAddEditDataForm::dmeFIDCheck(const QString &stValue, bool &MustRe
 {
     MustReturn = QApplication::focusWidget() != btCancel();
     try {
-        return runFidChecks(stValue.trimmed());
+        const QString fid = stValue.trimmed();
+        if (!runFidChecks(fid))
+            return false;
+        // The authorised person must be a member of this family: a private number checked
+        // against another family does not stay, it is typed again for this one.
+        if (fid != m_pidFid) {
+            ui->dmePID->clear();
+            m_pidFid.clear();
+        }
+        return true;
     } catch (const std::exception &e) {
         cdsCheckFid->Close();
         DialogService::showError(this, e);
@@ -146,6 +155,7 @@ bool TfrDeletesAddEditDataForm::dmePIDCheck(const QString &stValue, bool &MustRe
                                        {{QStringLiteral("FID"), ui->dmeFID->value().trimmed()},
                                         {QStringLiteral("PID"), stValue.trimmed()}});
         cdsCheckFid->Close();
+        m_pidFid = found ? ui->dmeFID->value().trimmed() : QString();
         if (!found) {
             DialogService::showMessage(this, msg::WrongPid);
             DialogService::showMessage(this, msg::FamilyNotFound);
@@ -168,6 +178,7 @@ void TfrDeletesAddEditDataForm::PrepareData()
     cdsPrepare->Open();
     if (!cdsPrepare->isEmpty()) {
         ui->dmeFID->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("FID"))));
+        m_pidFid = ui->dmeFID->value().trimmed();
         ui->dmePID->setValue(fnVarToStr(cdsPrepare->FieldByName(QStringLiteral("FAMILY_OWNER_PID"))));
         ui->edComment->setText(fnGeoToUnicode(cdsPrepare->FieldByName(QStringLiteral("COMMENT")).asString()));
         const QVariant reason = cdsPrepare->FieldByName(QStringLiteral("REASON")).value();
@@ -217,6 +228,7 @@ void TfrDeletesAddEditDataForm::prClearInput()
 {
     ui->dmeFID->clear();
     ui->dmePID->clear();
+    m_pidFid.clear();
     chooseReason(-1);
     ui->dmeFID->setFocus();
 }

@@ -65,6 +65,8 @@ private:
     QList<QRadioButton *> m_reasonButtons;
     ClientDataSet *cdsInsertData;
     ClientDataSet *cdsCheckFid;
+    /// The family the authorised person's private number was checked against (or loaded with).
+    QString m_pidFid;
 };
 
 } // namespace zvk
