@@ -441,14 +441,22 @@ private slots:
         }
         TfrNewBankInfo w;
         w.show();
+        // A family with a withholding first: its percentage and total must not carry over.
+        search(w, QStringLiteral("100000000005"));
+        QCOMPARE(w.lbDakavebaProc->text(), QStringLiteral("20%"));
         search(w, kNewFid);
         QCOMPARE(w.cdsBankInfo->RecordCount(), int(months.size()));
         QVERIFY(w.btEdit->isEnabled());
         QCOMPARE(w.lbTanxa1->text(), sum);
         QCOMPARE(w.lbDakaveba->text(), dakaveba);
         QCOMPARE(w.lbOut->text(), out);
-        if (!withholding.isEmpty())
+        if (!withholding.isEmpty()) {
             QCOMPARE(w.lbDakavebaProc->text(), withholding.section(u';', 0, 0) + u'%');
+            QCOMPARE(w.lbSulDak->text(), withholding.section(u';', 1, 1));
+        } else {
+            QCOMPARE(w.lbDakavebaProc->text(), QStringLiteral("0.00"));
+            QCOMPARE(w.lbSulDak->text(), QStringLiteral("0.00"));
+        }
         // Another FID typed: the months close and adding is off until the next search.
         w.edFID1->setText(kFid);
         QVERIFY(!w.cdsBankInfo->isActive());

@@ -224,6 +224,11 @@ void TfrNewBankInfo::computeSummary()
         remaining = Money::fromVariant(cdsDAKAVEBA->FieldByName(QStringLiteral("DARCHENILI")).value());
         lbDakavebaProc->setText(formatPercent(proc));
         lbSulDak->setText(remaining.format());
+    } else {
+        // No withholding for this family: the previous family's percentage and total must
+        // not stay beside a withholding of 0.
+        lbDakavebaProc->setText(QStringLiteral("0.00"));
+        lbSulDak->setText(QStringLiteral("0.00"));
     }
     const Withholding w = withholding(sum, hasRow, proc, remaining);
     lbDakaveba->setText(w.amount.format());
