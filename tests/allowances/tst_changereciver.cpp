@@ -25,6 +25,17 @@ public:
 
 using Editor = TfrAddEditChangeReciver;
 
+/// Types two different entries: "Double Error!!!" empties them, the confirmed value stays.
+void typeMismatch(TDoubleMaskEdit *dme)
+{
+    for (QLineEdit *e : {dme->firstEdit(), dme->secondEdit()}) {
+        e->setFocus(Qt::TabFocusReason);
+        e->setCursorPosition(0);
+        QTest::keyClicks(e, e == dme->firstEdit() ? QStringLiteral("1") : QStringLiteral("2"));
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+}
+
 } // namespace
 
 class TstChangeReciver : public QObject {
@@ -159,6 +170,36 @@ private slots:
             QCOMPARE(ed->dmePID_New()->value(), kEmptyPID);
             ed->btCancel()->click();
         });
+    }
+
+    // A mismatch empties the entries of a value confirmed before; the save does not take the
+    // old value behind them.
+    void emptiedEntriesAreNotSaved_data()
+    {
+        QTest::addColumn<int>("input"); // 0 FID, 1 current receiver, 2 new receiver
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FID") << 0 << msg::EnterFid;
+        QTest::newRow("current receiver") << 1 << msg::EnterPid;
+        QTest::newRow("new receiver") << 2 << msg::EnterPid;
+    }
+    void emptiedEntriesAreNotSaved()
+    {
+        QFETCH(int, input);
+        QFETCH(QString, message);
+        const int before = requests().rows.size();
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            TDoubleMaskEdit *edits[3] = {ed->dmeFID(), ed->dmePID_OLD(), ed->dmePID_New()};
+            typeTwice(edits[0], fam::Assigned);
+            typeTwice(edits[1], receiver);
+            typeTwice(edits[2], member);
+            typeMismatch(edits[input]);
+            QCOMPARE(rawShown(), QStringList{QStringLiteral("Double Error!!!")});
+            ed->btOk()->click();
+            QVERIFY(ed->isVisible());
+            QCOMPARE(rawShown().last(), message);
+            ed->btCancel()->click();
+        });
+        QCOMPARE(requests().rows.size(), before);
     }
 
     void saveRules_data()

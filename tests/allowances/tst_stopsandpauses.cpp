@@ -39,6 +39,17 @@ void chooseMode(Editor *ed, int mode)
     ed->cbModeExit();
 }
 
+/// Types two different entries: "Double Error!!!" empties them, the confirmed value stays.
+void typeMismatch(TDoubleMaskEdit *dme)
+{
+    for (QLineEdit *e : {dme->firstEdit(), dme->secondEdit()}) {
+        e->setFocus(Qt::TabFocusReason);
+        e->setCursorPosition(0);
+        QTest::keyClicks(e, e == dme->firstEdit() ? QStringLiteral("1") : QStringLiteral("2"));
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+}
+
 QString ddmmyyyy(const QDate &d)
 {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -223,6 +234,44 @@ private slots:
                 ed->btCancel()->click();
         });
         QCOMPARE(entries(secondFid).rows.size(), kept ? 1 : 0);
+    }
+
+    // A mismatch empties the entries of a value confirmed before; the save does not take the
+    // old value behind them.
+    void emptiedEntriesAreNotSaved_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("fid");
+        QTest::addColumn<bool>("pidMismatch"); // the mismatch is in the PID, not in the FID
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pause, FID") << int(kPause) << fam::Assigned << false << msg::EnterFid;
+        QTest::newRow("pause, PID") << int(kPause) << fam::Assigned << true << msg::EnterPid;
+        QTest::newRow("stop, FID") << int(kStop) << fam::Assigned << false << msg::EnterFid;
+        QTest::newRow("restoration, FID") << int(kRestore) << fam::Paused << false << msg::EnterFid;
+    }
+    void emptiedEntriesAreNotSaved()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, fid);
+        QFETCH(bool, pidMismatch);
+        QFETCH(QString, message);
+        const ResultSet before = entries(fid);
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            chooseMode(ed, mode);
+            typeTwice(ed->dmeFID(), fid);
+            if (mode == kPause)
+                typeTwice(ed->dmePID(), receiverOf(fid));
+            typeMismatch(pidMismatch ? ed->dmePID() : ed->dmeFID());
+            QCOMPARE(rawShown().last(), QStringLiteral("Double Error!!!"));
+            ed->btOk()->click();
+            QVERIFY(ed->isVisible());
+            QCOMPARE(rawShown().last(), message);
+            ed->btCancel()->click();
+        });
+        const ResultSet after = entries(fid);
+        QCOMPARE(after.rows.size(), before.rows.size());
+        for (int i = 0; i < after.rows.size(); ++i)
+            QCOMPARE(after.rows[i][0].toInt(), before.rows[i][0].toInt()); // nothing restored
     }
 
     // A case worker pauses a family's allowance and restores it, through the list.

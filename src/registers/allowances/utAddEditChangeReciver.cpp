@@ -14,6 +14,18 @@ namespace zvk {
 
 using namespace allowances;
 
+namespace {
+
+/// The confirmed value while the input still shows it.  A "Double Error!!!" empties both
+/// entries but leaves the value confirmed before; that value is not saved behind the user's back.
+QString shownValue(const TDoubleMaskEdit *dme)
+{
+    const QString v = dme->value().trimmed();
+    return TDoubleMaskEdit::editText(dme->firstEdit()).trimmed() == v ? v : QString();
+}
+
+} // namespace
+
 TfrAddEditChangeReciver::TfrAddEditChangeReciver(QWidget *parent)
     : TfrAddEditDataForm(parent), ui(new Ui::TfrAddEditChangeReciver),
       cdsCheckFid(new ClientDataSet(QStringLiteral("dspCheckFid"), this))
@@ -111,9 +123,9 @@ void TfrAddEditChangeReciver::PrepareData()
 bool TfrAddEditChangeReciver::prSaveData()
 {
     ReceiverChange c;
-    c.fid = ui->dmeFID->value().trimmed();
-    c.pidOld = ui->dmePID_OLD->value().trimmed();
-    c.pidNew = ui->dmePID_New->value().trimmed();
+    c.fid = shownValue(ui->dmeFID);
+    c.pidOld = shownValue(ui->dmePID_OLD);
+    c.pidNew = shownValue(ui->dmePID_New);
     const ReceiverFault fault = fnValidateReceiverChange(c);
     if (fault != ReceiverFault::None) {
         DialogService::showMessage(this, faultMessage(fault));

@@ -20,6 +20,18 @@ namespace zvk {
 
 using namespace allowances;
 
+namespace {
+
+/// The confirmed value while the input still shows it.  A "Double Error!!!" empties both
+/// entries but leaves the value confirmed before; that value is not saved behind the user's back.
+QString shownValue(const TDoubleMaskEdit *dme)
+{
+    const QString v = dme->value().trimmed();
+    return TDoubleMaskEdit::editText(dme->firstEdit()).trimmed() == v ? v : QString();
+}
+
+} // namespace
+
 TfrAddEditDataSopsAndPauses::TfrAddEditDataSopsAndPauses(QWidget *parent)
     : TfrAddEditDataForm(parent), ui(new Ui::TfrAddEditDataSopsAndPauses),
       cdsCheckFid(new ClientDataSet(QStringLiteral("dspCheckFid"), this)),
@@ -272,8 +284,8 @@ bool TfrAddEditDataSopsAndPauses::prSaveData()
         cbModeExit();
     StopEntry e;
     e.actionType = iActionType;
-    e.fid = ui->dmeFID->value().trimmed();
-    e.pid = ui->dmePID->value().trimmed();
+    e.fid = shownValue(ui->dmeFID);
+    e.pid = shownValue(ui->dmePID);
     e.stopCode = stStopCode;
     e.nextStopDate = dtNextStopDate;
     e.comment = ui->edComment->text().trimmed();
