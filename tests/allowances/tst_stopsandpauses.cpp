@@ -181,6 +181,21 @@ private slots:
         });
     }
 
+    // A refused family forgets the entry found for the family confirmed before it.
+    void refusedRestorationForgetsTheEntry()
+    {
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            chooseMode(ed, kRestore);
+            typeTwice(ed->dmeFID(), fam::Paused);
+            QVERIFY(ed->iRecId > 0);
+            QVERIFY(!ed->lbDateMode()->text().isEmpty());
+            typeTwice(ed->dmeFID(), fam::Assigned);
+            QCOMPARE(rawShown(), QStringList{stopmsg::CannotRestore});
+            QCOMPARE(ed->iRecId, -1);
+            QCOMPARE(ed->lbDateMode()->text(), QString());
+        });
+    }
+
     void receiverCheck_data()
     {
         QTest::addColumn<QString>("fid");

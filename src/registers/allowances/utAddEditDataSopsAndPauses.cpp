@@ -206,6 +206,11 @@ bool TfrAddEditDataSopsAndPauses::applyCheck(const FidCheckResult &r)
         dtStopDate = r.stopDate;
         ui->lbDateMode->setText(fnGeoToUnicode(r.dateModeText));
         iRecId = r.recId;
+    } else if (iActionType == kRestore && !r.accepted && fFormMode == fmAdd) {
+        // The entry found for a family confirmed before is no longer the one to end.
+        ui->lbDateMode->clear();
+        iRecId = -1;
+        dtStopDate = dtNextStopDate;
     }
     return r.accepted;
 }
