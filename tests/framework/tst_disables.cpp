@@ -370,6 +370,33 @@ private slots:
         QVERIFY(ed.btOk()->isHidden());
     }
 
+    // Every user lists and adds suspensions; editing and deleting them is the supervisors'.
+    void caseWorkerAddsButDoesNotChange()
+    {
+        const DemoUserInfo worker = fx->server.demoUser([](const DemoUserInfo &u) { return u.name == QLatin1String("WORKER"); });
+        QVERIFY(worker.id);
+        QVERIFY(fx->loginAs(worker));
+        OpenList w;
+        w.FormCreate();
+        QVERIFY(!w.btAdd()->isHidden());
+        QVERIFY(w.btEdit()->isHidden());
+        QVERIFY(w.btDelete()->isHidden());
+        addThroughList(w, [&](TfrDisablesAddEditDataForm *ed) {
+            ed->chooseFormIndex(0);
+            typeTwice(ed->dmeFID(), freeFid); // both family checks run for the case worker too
+            QCOMPARE(ed->dmeFID()->value(), freeFid);
+            ed->reasonBox(0)->setChecked(true);
+            ed->btOk()->click();
+            QVERIFY(!ed->isVisible());
+        });
+        for (const auto &shown : DialogService::shown()) // only the editor: no message, no refusal
+            QCOMPARE(shown.kind, DialogService::Kind::Modal);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 1);
+        QCOMPARE(w.currentValue(QStringLiteral("OWNER")).toInt(), worker.id);
+        QCOMPARE(w.currentValue(QStringLiteral("MIZEZI_5")).toInt(), 1);
+    }
+
     void processedRowsAreGreyAndKept()
     {
         for (int state : {100, 0})
