@@ -193,6 +193,14 @@ private slots:
             QCOMPARE(rawShown(), QStringList{stopmsg::CannotRestore});
             QCOMPARE(ed->iRecId, -1);
             QCOMPARE(ed->lbDateMode()->text(), QString());
+            // The same after a check the server could not answer.
+            typeTwice(ed->dmeFID(), fam::Paused);
+            QVERIFY(ed->iRecId > 0);
+            withServerDown([&] { typeTwice(ed->dmeFID(), fam::Stopped031); });
+            QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+            QCOMPARE(ed->iRecId, -1);
+            QCOMPARE(ed->lbDateMode()->text(), QString());
+            QCOMPARE(ed->dmeFID()->value(), kEmptyFID);
         });
     }
 

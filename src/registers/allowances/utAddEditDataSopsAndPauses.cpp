@@ -206,13 +206,20 @@ bool TfrAddEditDataSopsAndPauses::applyCheck(const FidCheckResult &r)
         dtStopDate = r.stopDate;
         ui->lbDateMode->setText(fnGeoToUnicode(r.dateModeText));
         iRecId = r.recId;
-    } else if (iActionType == kRestore && !r.accepted && fFormMode == fmAdd) {
-        // The entry found for a family confirmed before is no longer the one to end.
-        ui->lbDateMode->clear();
-        iRecId = -1;
-        dtStopDate = dtNextStopDate;
+    } else if (!r.accepted) {
+        forgetRestoredEntry();
     }
     return r.accepted;
+}
+
+void TfrAddEditDataSopsAndPauses::forgetRestoredEntry()
+{
+    // The entry found for a family confirmed before is no longer the one to end.
+    if (iActionType != kRestore || fFormMode != fmAdd)
+        return;
+    ui->lbDateMode->clear();
+    iRecId = -1;
+    dtStopDate = dtNextStopDate;
 }
 
 bool TfrAddEditDataSopsAndPauses::dmeFIDCheck(const QString &stValue, bool &MustReturn)
@@ -233,6 +240,7 @@ bool TfrAddEditDataSopsAndPauses::dmeFIDCheck(const QString &stValue, bool &Must
         }
     } catch (const std::exception &e) {
         cdsCheckFid->Close();
+        forgetRestoredEntry();
         DialogService::showError(this, e);
         return false;
     }

@@ -69,6 +69,8 @@ private:
     /// cbModeExit on leaving the kind list, with a server error shown in the error box.
     void confirmMode();
     bool applyCheck(const allowances::FidCheckResult &r);
+    /// After a refused restoration family: no entry to end, no date shown.
+    void forgetRestoredEntry();
     void showNextStopDate();
     void focusFault(allowances::StopFault f);
 
