@@ -457,6 +457,37 @@ void TestApplicationWindows::archiveViewerIsReadOnly()
     QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
     QCOMPARE(list.dsListFilteredData->data(list.dsListFilteredData->index(0, 0), Qt::BackgroundRole).value<QColor>(),
              QColor(240, 128, 128));
+
+    // only a STATE of 0 keeps the default colour (negative states are marked too)
+    const struct { int recId; const char *fid; int state; bool marked; } states[] = {
+        {920002, "666000000031", 0, false}, {920003, "666000000032", -1, true}, {920004, "666000000033", 100, true}};
+    for (const auto &c : states) {
+        exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, STATE, OWNER, REGION_ID) "
+                            "VALUES (:ID, 0, :FID, :S, :O, :R)"),
+             {makeParam(QStringLiteral("ID"), c.recId), makeParam(QStringLiteral("FID"), QString::fromLatin1(c.fid)),
+              makeParam(QStringLiteral("S"), c.state), makeParam(QStringLiteral("O"), m_user.id),
+              makeParam(QStringLiteral("R"), m_user.region)});
+        list.edFID1()->setText(QString::fromLatin1(c.fid));
+        list.btFindClick();
+        QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+        const QVariant colour = list.dsListFilteredData->data(list.dsListFilteredData->index(0, 0), Qt::BackgroundRole);
+        QVERIFY2(colour.isValid() == c.marked, c.fid);
+        if (c.marked)
+            QCOMPARE(colour.value<QColor>(), QColor(240, 128, 128));
+    }
+
+    // the status label: empty for a NULL status; "*" as designed when the record is gone
+    for (const auto &[recId, label] : {std::pair{920002, QString()}, std::pair{929999, QStringLiteral("*")}}) {
+        TfrAddEditApplicationV3Arc v;
+        bool shown = false;
+        DialogService::pushDialogHandler([&, label = label](QDialog *) {
+            shown = true;
+            QCOMPARE(v.lbState()->text(), label);
+            QCOMPARE(v.members().size(), 0);
+        });
+        v.ShowForm(fmView, recId);
+        QVERIFY(shown);
+    }
 }
 
 void TestApplicationWindows::declarationsPidFilter()
@@ -478,6 +509,25 @@ void TestApplicationWindows::declarationsPidFilter()
     list.btAutorizeClick();
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
     QVERIFY(!list.btDelete()->isEnabled());
+    QCOMPARE(list.dsListFilteredData->data(list.dsListFilteredData->index(0, 0), Qt::BackgroundRole).value<QColor>(),
+             QColor(192, 192, 192));
+    list.btDeleteClick(); // refused without a question
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DECLARATIONS_V3 WHERE REC_ID = 930001")), 1);
+    // authorised twice: open again, and deleted after the question
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btAutorizeClick();
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 0);
+    QVERIFY(list.btDelete()->isEnabled());
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btDeleteClick();
+    QCOMPARE(DialogService::lastText(), QStringLiteral("Are You Sure?"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DECLARATIONS_V3 WHERE REC_ID = 930001")), 0);
+
+    // a FID typed wins over the private number
+    list.edFID1()->setText(QStringLiteral("666000000041"));
+    list.btFindClick();
+    QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_ID")).asInteger(), 930002);
 }
 
 void TestApplicationWindows::postalCodeLookups()
