@@ -265,6 +265,41 @@ private slots:
                             {P(QStringLiteral("F"), kFid)}).toDouble(), 0.0);
     }
 
+    // An amount edit holding a lone sign or separator refuses the save with a message, keeps
+    // the text and leaves the stored record as it was.
+    void bankAmountNotANumber_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("correction: sign") << "ceACCEPT" << "-";
+        QTest::newRow("total: separator") << "ceSUL_DASAKAVEBELI" << ".";
+        QTest::newRow("percentage: sign and separator") << "ceDAKAVEBA_PROC" << "-,";
+    }
+    void bankAmountNotANumber()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        setBank(kFid, QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("50"),
+                QStringLiteral("20"));
+        withBankEditor(kFid, [&](TfrAddEditBankInfo *ed) {
+            auto *e = ed->findChild<QLineEdit *>(edit);
+            QVERIFY(e && !e->isReadOnly());
+            e->clear();
+            QTest::keyClicks(e, text);   // typed: the edit's validator lets it through
+            QCOMPARE(e->text(), text);
+            QVERIFY(!ed->trySave());
+            QCOMPARE(DialogService::lastText(), kNotANumberMessage);
+            QCOMPARE(e->text(), text);
+            QVERIFY(ed->isVisible());
+        });
+        const ResultSet row = db->open(QStringLiteral(
+            "SELECT ACCEPT, SUL_DASAKAVEBELI, DAKAVEBA_PROC FROM SOCIAL_PRC_BANK_NEW WHERE FID = :F"),
+            {P(QStringLiteral("F"), kFid)});
+        QCOMPARE(row.rows[0][0].toDouble(), 5.0);
+        QCOMPARE(row.rows[0][1].toDouble(), 50.0);
+        QCOMPARE(row.rows[0][2].toDouble(), 20.0);
+    }
+
     // A save writes the five edited columns as typed and an audit row that keeps the values
     // shown when the editor opened, however often they were changed.
     void bankSaveAndAudit()
@@ -628,6 +663,9 @@ private slots:
             QVERIFY(!ed->trySave());
             QCOMPARE(DialogService::lastText(), kNegativeTotalMessage);
             QCOMPARE(ed->ceDAKAVEBA_PROC->text(), QStringLiteral("25"));
+            ed->ceSUL_DASAKAVEBELI->setText(QStringLiteral("-"));
+            QVERIFY(!ed->trySave());
+            QCOMPARE(DialogService::lastText(), kNotANumberMessage);
             ed->ceSUL_DASAKAVEBELI->setText(QStringLiteral("80.5"));
             ed->edComment->setText(QStringLiteral(" დაკავება "));
             ed->btOk()->click();

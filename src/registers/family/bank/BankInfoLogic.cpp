@@ -56,6 +56,7 @@ int devnFamilyNumber(const QString &text)
 }
 
 const QString kPercentRangeMessage = QStringLiteral("დაკავების პროცენტი უნდა იყოს 0-დან 100-მდე!");
+const QString kNotANumberMessage = QStringLiteral("შეიყვანეთ რიცხვი!");
 
 BankResult computeBank(const BankInput &in)
 {

@@ -65,6 +65,8 @@ BankResult computeBank(const BankInput &in);
 
 /// Message shown when the percentage lies outside 0..100.
 extern const QString kPercentRangeMessage;
+/// Message shown when an amount edit holds no number (a lone sign or decimal separator).
+extern const QString kNotANumberMessage;
 
 /// The audit description of a saved bank record (values as the edits show them).
 QString bankAuditText(const QString &fid, const QString &oldAccept, const QString &newAccept,
