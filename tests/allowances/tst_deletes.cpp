@@ -187,6 +187,42 @@ private slots:
                             {makeParam("F", other), makeParam("P", pausedMember)}).toInt(), 0);
     }
 
+    // Typing two different entries ("Double Error!!!") empties the input but leaves the value
+    // confirmed before; the save does not take that value, it asks for the number again.
+    void mismatchAfterConfirmation_data()
+    {
+        QTest::addColumn<bool>("family");
+        QTest::newRow("FID") << true;
+        QTest::newRow("private number") << false;
+    }
+    void mismatchAfterConfirmation()
+    {
+        QFETCH(bool, family);
+        QVERIFY(fx->loginAs(power));
+        showEditor<Editor>(fmAdd, -1, [&](Editor *ed) {
+            typeTwice(ed->dmeFID(), fam::Paused);
+            typeTwice(ed->dmePID(), pausedMember);
+            ed->chooseReason(1);
+            TDoubleMaskEdit *dme = family ? ed->dmeFID() : ed->dmePID();
+            const QString entries[] = {family ? QStringLiteral("100000000011") : QStringLiteral("01001000011"),
+                                       family ? QStringLiteral("100000000012") : QStringLiteral("01001000012")};
+            for (int i = 0; i < 2; ++i) {
+                QLineEdit *e = i == 0 ? dme->firstEdit() : dme->secondEdit();
+                e->setFocus(Qt::TabFocusReason);
+                e->setCursorPosition(0);
+                for (QChar c : entries[i])
+                    QTest::keyClick(e, c.toLatin1());
+                QTest::keyClick(e, Qt::Key_Tab);
+            }
+            QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+            QCOMPARE(TDoubleMaskEdit::editText(dme->firstEdit()), family ? kEmptyFID : kEmptyPID);
+            ed->btOk()->click();
+            QCOMPARE(rawShown().last(), family ? msg::EnterFid : msg::EnterPid);
+            QVERIFY(ed->isVisible());
+        });
+        QCOMPARE(pending(fam::Paused), 0);
+    }
+
     // The save rules in their order; the first failure wins and takes the focus.
     void saveRules_data()
     {

@@ -286,6 +286,35 @@ private slots:
         QCOMPARE(rows(), 0);
     }
 
+    // Two different entries ("Double Error!!!") empty the input but leave the FID confirmed
+    // before; the save does not take it behind the user's back.
+    void mismatchAfterConfirmation()
+    {
+        OpenList w;
+        w.FormCreate();
+        addThroughList(w, [&](TfrDisablesAddEditDataForm *ed) {
+            ed->chooseFormIndex(2);
+            typeTwice(ed->dmeFID(), freeFid);
+            QCOMPARE(ed->dmeFID()->value(), freeFid);
+            const QString entries[] = {QStringLiteral("100000000011"), QStringLiteral("100000000012")};
+            for (int i = 0; i < 2; ++i) {
+                QLineEdit *e = i == 0 ? ed->dmeFID()->firstEdit() : ed->dmeFID()->secondEdit();
+                e->setFocus(Qt::TabFocusReason);
+                e->setCursorPosition(0);
+                for (QChar c : entries[i])
+                    QTest::keyClick(e, c.toLatin1());
+                QTest::keyClick(e, Qt::Key_Tab);
+            }
+            QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+            QCOMPARE(TDoubleMaskEdit::editText(ed->dmeFID()->firstEdit()), QStringLiteral("000000000000"));
+            ed->btOk()->click();
+            QCOMPARE(rawShown().last(), msg::EnterFid);
+            QVERIFY(ed->isVisible());
+            ed->btCancel()->click();
+        });
+        QCOMPARE(rows(), 0);
+    }
+
     void failedWriteKeepsTheInput()
     {
         OpenList w;

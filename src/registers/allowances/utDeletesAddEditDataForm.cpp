@@ -191,8 +191,8 @@ DeleteEntry TfrDeletesAddEditDataForm::currentEntry() const
 {
     DeleteEntry e;
     e.reason = reasonIndex();
-    e.fid = ui->dmeFID->value().trimmed();
-    e.pid = ui->dmePID->value().trimmed();
+    e.fid = fnShownValue(*ui->dmeFID);
+    e.pid = fnShownValue(*ui->dmePID);
     e.comment = fnUnicodeToGeo(ui->edComment->text().trimmed());
     return e;
 }

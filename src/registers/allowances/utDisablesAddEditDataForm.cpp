@@ -9,6 +9,7 @@
 #include "KeyboardLayout.h"
 #include "RegisterFilter.h"
 #include "Session.h"
+#include "SuspensionChecks.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -210,7 +211,7 @@ DisableEntry TfrDisablesAddEditDataForm::currentEntry() const
 {
     DisableEntry e;
     e.form = selectedFormId();
-    e.fid = ui->dmeFID->value().trimmed();
+    e.fid = fnShownValue(*ui->dmeFID);
     for (int n = 0; n < kStoredReasons; ++n)
         e.reasons[size_t(n)] = m_reasons[n]->isChecked();
     // The comment belongs to the form type that shows it.
