@@ -154,6 +154,38 @@ private slots:
         QCOMPARE(w.familiesDataSet()->FieldByName("DATE").asDateTime().date(), date);
     }
 
+    // Every kind with a source lists its dates and families through the server (statements
+    // and rights accepted) and prepares its report, members included.
+    void everyKindLoadsAndPrepares_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int k = 0; k < kGenKindCount; ++k)
+            if (kindHasSource(k))
+                QTest::newRow(qPrintable(QString::number(k))) << k;
+    }
+    void everyKindLoadsAndPrepares()
+    {
+        QFETCH(int, kind);
+        loginAs(m_supervisor);
+        TfrPrintGenerations w;
+        QVERIFY(w.selectArea(m_region));
+        w.selectKind(kind);
+        QVERIFY2(DialogService::shown().isEmpty(), qPrintable(DialogService::lastText()));
+        QVERIFY(w.datesDataSet()->isActive());
+        QVERIFY(w.familiesDataSet()->isActive());
+        QCOMPARE(w.loadedKind(), kind);
+        QString name;
+        std::shared_ptr<report::PreparedReport> prepared;
+        try {
+            prepared = w.prepareReport(&name);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(prepared);
+        QCOMPARE(name, w.currentReportName());
+        QCOMPARE(w.membersDataSet()->isActive(), kindHasMembers(kind));
+    }
+
     void kindTwoKeepsTheLists()
     {
         loginAs(m_supervisor);
