@@ -442,6 +442,14 @@ void TestApplicationWindows::archiveViewerIsReadOnly()
         QCOMPARE(viewer.lbState()->text(), QStringLiteral("გენერაციაში არ წავიდა"));
         QCOMPARE(viewer.appType(), 2);
         QVERIFY(!viewer.trySave());
+        // numbers typed in the viewer are not checked: the shown kind stays, nobody is looked up
+        const int dialogs = DialogService::shown().size();
+        bool mustReturn = true;
+        QVERIFY(viewer.dmeFIDCheck(QStringLiteral("666000000039"), mustReturn)); // a family with no application
+        QCOMPARE(viewer.appType(), 2);
+        QVERIFY(!viewer.gbMizezi()->isHidden());
+        QVERIFY(viewer.dmePIDCheck(QStringLiteral("12312312312"), mustReturn));
+        QCOMPARE(DialogService::shown().size(), dialogs);
     });
     viewer.ShowForm(fmView, 920001);
     QVERIFY(checked);

@@ -405,6 +405,12 @@ void TfrAddEditApplicationV3::btDeleteClick()
 
 bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustReturn)
 {
+    // The archive viewer stores nothing: a number typed there is neither checked on the
+    // server nor allowed to change the kind of application shown.
+    if (m_archive) {
+        MustReturn = false;
+        return true;
+    }
     MustReturn = true;
     for (QAbstractButton *b : m_appTypeGroup->buttons())
         b->setEnabled(true);
@@ -447,6 +453,11 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
 
 bool TfrAddEditApplicationV3::dmePIDCheck(const QString &stValue, bool &MustReturn)
 {
+    // nor is anybody looked up in the civil registry from the archive viewer
+    if (m_archive) {
+        MustReturn = false;
+        return true;
+    }
     MustReturn = true;
     const std::optional<PersonAnswer> answer = lookupPersonAnswer(stValue);
     const PersonCheckOutcome o = evaluatePersonCheck(answer, ui->edBirthDate->date(), QDate::currentDate(), true);
