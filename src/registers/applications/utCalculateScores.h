@@ -2,8 +2,9 @@
 // TfrCalculateScores ("frCalculateScores"): loads lists prepared outside the system into the
 // staging tables of the server and starts the procedures that compute and apply the
 // families' scores.  Each step asks for an outside table (a step runs only with a source
-// different from the one used last), empties its staging table, inserts the rows in batches
-// (one log line per row, progress bar), runs its procedure and ticks its "Done" box.
+// different from the one used last; a step that failed does not count as a use), empties its
+// staging table, inserts the rows in batches (one log line per row, progress bar), runs its
+// procedure and ticks its "Done" box.
 
 #include "ScoreImport.h"
 
