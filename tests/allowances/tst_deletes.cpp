@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(w.currentValue(QStringLiteral("OWNER")).toInt(), worker.id);
         const int reasonCol = w.dsListFilteredData->columnOf(QStringLiteral("REASON_TXT"));
         QCOMPARE(w.dsListFilteredData->displayText(w.cdsListFilteredData->currentRow(), reasonCol),
-                 QStringLiteral("ყველა წევრი გარდაიცვალა"));
+                 QStringLiteral("დაკმაყოფილებული საჩივარი")); // reason 4 as the editor lists it
     }
 
     // Colours, "Not Deleted!" and the delete button on the demo's requests of today and yesterday.
