@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -423,6 +424,48 @@ private slots:
         w.btFindClick();
         QCOMPARE(qint64(w.cdsBankInfo->RecordCount()),
                  db->scalar(QStringLiteral("SELECT COUNT(*) FROM DEVN_COMPACT_MAIN")).toLongLong());
+    }
+
+    // A title click sorts every list grid of the three bank windows by the clicked column once
+    // its rows are open (the columns come with the data).
+    void titleClickSorts()
+    {
+        const auto clickSorts = [](QTableView *grid, const QString &field) -> QString {
+            auto *model = qobject_cast<DataSetModel *>(grid->model());
+            if (!model || !model->dataSet()->isActive() || model->dataSet()->isEmpty())
+                return QStringLiteral("no rows in ") + grid->objectName();
+            const int col = model->columnOf(field);
+            if (col < 0)
+                return QStringLiteral("no column ") + field;
+            QHeaderView *header = grid->horizontalHeader();
+            grid->scrollTo(model->index(0, col));
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(col) + 4, header->height() / 2));
+            return model->dataSet()->indexFieldNames();
+        };
+        TfrBankInfo bank;
+        bank.show();
+        bank.edFID1->setText(kFid);
+        bank.btFindClick();
+        QCOMPARE(clickSorts(bank.dbgListBank, QStringLiteral("MONEY")), QStringLiteral("MONEY"));
+        QCOMPARE(clickSorts(bank.dbgListDetail, QStringLiteral("OP_DATE")), QStringLiteral("OP_DATE"));
+
+        TfrNewBankInfo fresh;
+        fresh.show();
+        search(fresh, QStringLiteral("100000000005"));
+        QCOMPARE(fresh.lbTanxa1->text(), QStringLiteral("390"));
+        QCOMPARE(clickSorts(fresh.dbgListBank, QStringLiteral("TRANSFERED_DATE")), QStringLiteral("TRANSFERED_DATE"));
+        // Searching again sums the months newest first, whatever order the grid was sorted in.
+        fresh.btFindClick();
+        QCOMPARE(fresh.lbTanxa1->text(), QStringLiteral("390"));
+        QCOMPARE(clickSorts(fresh.dbgListBank, QStringLiteral("FAMILY_MONEY")), QStringLiteral("FAMILY_MONEY"));
+        QCOMPARE(clickSorts(fresh.dbgListDetail, QStringLiteral("BEN_MONEY")), QStringLiteral("BEN_MONEY"));
+
+        TfrDevnCompactBankInfo devn;
+        devn.show();
+        devn.btFindClick();
+        QCOMPARE(clickSorts(devn.dbgListBank, QStringLiteral("LNAME")), QStringLiteral("LNAME"));
+        QCOMPARE(clickSorts(devn.dbgListDetail, QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT"));
     }
 
     // ---- benefit-level bank information ------------------------------------------------------

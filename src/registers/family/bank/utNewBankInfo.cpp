@@ -13,6 +13,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -132,6 +133,10 @@ TfrNewBankInfo::TfrNewBankInfo(QWidget *parent)
         cdsBankInfoDetail->Close();
         btEdit->setEnabled(false);
     });
+    // Every column title sorts; the columns come with the data, so they learn it on each open.
+    connect(cdsBankInfo, &ClientDataSet::opened, m_bankModel, [this] { m_bankModel->setAllSortable(true); });
+    connect(cdsBankInfoDetail, &ClientDataSet::opened, dsBankInfoDetail,
+            [this] { dsBankInfoDetail->setAllSortable(true); });
     connect(m_bankModel, &DataSetModel::currentRowChanged, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::opened, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::closed, this, [this] { afterScroll(); });
@@ -178,6 +183,10 @@ void TfrNewBankInfo::btFindClick()
             return;
         {
             WaitIndicator wait;
+            // The month sum reads the months newest first: a title-click order of the last
+            // search is dropped, the list comes in the server's order.
+            cdsBankInfo->setIndexFieldNames(QString());
+            dbgListBank->horizontalHeader()->setSortIndicatorShown(false);
             cdsBankInfo->setCommandText(kTransferedMonthsSql);
             cdsBankInfo->ParamByName(QStringLiteral("FID")).setAsString(fid);
             cdsBankInfo->Open();
