@@ -14,18 +14,6 @@ namespace zvk {
 
 using namespace allowances;
 
-namespace {
-
-/// The confirmed value while the input still shows it.  A "Double Error!!!" empties both
-/// entries but leaves the value confirmed before; that value is not saved behind the user's back.
-QString shownValue(const TDoubleMaskEdit *dme)
-{
-    const QString v = dme->value().trimmed();
-    return TDoubleMaskEdit::editText(dme->firstEdit()).trimmed() == v ? v : QString();
-}
-
-} // namespace
-
 TfrAddEditChangeReciver::TfrAddEditChangeReciver(QWidget *parent)
     : TfrAddEditDataForm(parent), ui(new Ui::TfrAddEditChangeReciver),
       cdsCheckFid(new ClientDataSet(QStringLiteral("dspCheckFid"), this))
@@ -123,9 +111,9 @@ void TfrAddEditChangeReciver::PrepareData()
 bool TfrAddEditChangeReciver::prSaveData()
 {
     ReceiverChange c;
-    c.fid = shownValue(ui->dmeFID);
-    c.pidOld = shownValue(ui->dmePID_OLD);
-    c.pidNew = shownValue(ui->dmePID_New);
+    c.fid = fnShownValue(*ui->dmeFID);
+    c.pidOld = fnShownValue(*ui->dmePID_OLD);
+    c.pidNew = fnShownValue(*ui->dmePID_New);
     const ReceiverFault fault = fnValidateReceiverChange(c);
     if (fault != ReceiverFault::None) {
         DialogService::showMessage(this, faultMessage(fault));

@@ -20,18 +20,6 @@ namespace zvk {
 
 using namespace allowances;
 
-namespace {
-
-/// The confirmed value while the input still shows it.  A "Double Error!!!" empties both
-/// entries but leaves the value confirmed before; that value is not saved behind the user's back.
-QString shownValue(const TDoubleMaskEdit *dme)
-{
-    const QString v = dme->value().trimmed();
-    return TDoubleMaskEdit::editText(dme->firstEdit()).trimmed() == v ? v : QString();
-}
-
-} // namespace
-
 TfrAddEditDataSopsAndPauses::TfrAddEditDataSopsAndPauses(QWidget *parent)
     : TfrAddEditDataForm(parent), ui(new Ui::TfrAddEditDataSopsAndPauses),
       cdsCheckFid(new ClientDataSet(QStringLiteral("dspCheckFid"), this)),
@@ -297,8 +285,8 @@ bool TfrAddEditDataSopsAndPauses::prSaveData()
         cbModeExit();
     StopEntry e;
     e.actionType = iActionType;
-    e.fid = shownValue(ui->dmeFID);
-    e.pid = shownValue(ui->dmePID);
+    e.fid = fnShownValue(*ui->dmeFID);
+    e.pid = fnShownValue(*ui->dmePID);
     e.stopCode = stStopCode;
     e.nextStopDate = dtNextStopDate;
     e.comment = ui->edComment->text().trimmed();
