@@ -162,6 +162,12 @@ void TDoubleMaskEdit::setFirstMasked(bool masked)
     m_edit1->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+QString TDoubleMaskEdit::shownValue() const
+{
+    const QString v = m_value.trimmed();
+    return editText(m_edit1).trimmed() == v ? v : QString();
+}
+
 QString TDoubleMaskEdit::editText(const QLineEdit *edit)
 {
     if (edit->echoMode() == QLineEdit::Normal)

@@ -54,6 +54,11 @@ public:
     /// The confirmed value: the first edit's text with the mask's blank positions (an empty
     /// FID reads "000000000000").
     QString value() const { return m_value; }
+    /// The confirmed value, trimmed, while the first edit still shows it; empty otherwise.  A
+    /// "Double Error!!!" or a rejected check empties both entries but leaves the value confirmed
+    /// before: whatever acts on the input takes this, so nothing is saved or run for a value
+    /// the user no longer sees.
+    QString shownValue() const;
     /// Puts the text into both edits and into Value; no check runs.
     void setValue(const QString &text);
     /// Empties both edits and sets Value to their blank text.

@@ -118,6 +118,7 @@ private slots:
         win.dme->setValue(QStringLiteral("111111111111")); // as loaded by an editor
         QCOMPARE(win.checks, 0);
         QCOMPARE(win.dme->secondEdit()->text(), QStringLiteral("111111111111"));
+        QCOMPARE(win.dme->shownValue(), QStringLiteral("111111111111"));
 
         type(win.dme->firstEdit(), QStringLiteral("222222222222"));
         QTest::keyClick(win.dme->firstEdit(), Qt::Key_Tab);
@@ -130,6 +131,8 @@ private slots:
         QCOMPARE(TDoubleMaskEdit::editText(win.dme->firstEdit()), QStringLiteral("000000000000"));
         QCOMPARE(TDoubleMaskEdit::editText(win.dme->secondEdit()), QStringLiteral("000000000000"));
         QCOMPARE(QApplication::focusWidget(), win.dme->firstEdit());
+        // what acts on the input no longer sees the value the emptied entries left behind
+        QCOMPARE(win.dme->shownValue(), QString());
     }
 
     void leavingTheFirstEditElsewhereEmptiesWithoutMessage()

@@ -1,7 +1,6 @@
 #include "SuspensionChecks.h"
 
 #include "ClientDataSet.h"
-#include "DoubleMaskEdit.h"
 #include "RegisterFilter.h"
 
 namespace zvk::allowances {
@@ -16,12 +15,6 @@ bool fnIsEmptyPid(const QString &pid)
 {
     const QString t = pid.trimmed();
     return t.isEmpty() || t == kEmptyPID;
-}
-
-QString fnShownValue(const TDoubleMaskEdit &dme)
-{
-    const QString v = dme.value().trimmed();
-    return TDoubleMaskEdit::editText(dme.firstEdit()).trimmed() == v ? v : QString();
 }
 
 bool fnCheckRows(ClientDataSet &ds, const QString &sql, std::initializer_list<std::pair<QString, QString>> textParams)

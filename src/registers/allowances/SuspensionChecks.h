@@ -9,7 +9,6 @@
 
 namespace zvk {
 class ClientDataSet;
-class TDoubleMaskEdit;
 }
 
 namespace zvk::allowances {
@@ -27,11 +26,6 @@ inline const QString kEmptyPID = QStringLiteral("00000000000");
 bool fnIsEmptyFid(const QString &fid);
 /// True when the trimmed private number is empty or the untouched mask ("00000000000").
 bool fnIsEmptyPid(const QString &pid);
-
-/// The confirmed value of a double-entry input while the input still shows it, trimmed; empty
-/// otherwise.  A "Double Error!!!" empties both entries but leaves the value confirmed before:
-/// a save does not take that value behind the user's back.
-QString fnShownValue(const TDoubleMaskEdit &dme);
 
 /// Opens `sql` on the check dataset with the given text parameters (bound, never spliced) and
 /// tells whether it returned a row.  The dataset stays open on its first row so that the

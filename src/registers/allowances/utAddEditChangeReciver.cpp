@@ -111,9 +111,9 @@ void TfrAddEditChangeReciver::PrepareData()
 bool TfrAddEditChangeReciver::prSaveData()
 {
     ReceiverChange c;
-    c.fid = fnShownValue(*ui->dmeFID);
-    c.pidOld = fnShownValue(*ui->dmePID_OLD);
-    c.pidNew = fnShownValue(*ui->dmePID_New);
+    c.fid = ui->dmeFID->shownValue();
+    c.pidOld = ui->dmePID_OLD->shownValue();
+    c.pidNew = ui->dmePID_New->shownValue();
     const ReceiverFault fault = fnValidateReceiverChange(c);
     if (fault != ReceiverFault::None) {
         DialogService::showMessage(this, faultMessage(fault));

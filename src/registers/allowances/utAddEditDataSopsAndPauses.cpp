@@ -285,8 +285,8 @@ bool TfrAddEditDataSopsAndPauses::prSaveData()
         cbModeExit();
     StopEntry e;
     e.actionType = iActionType;
-    e.fid = fnShownValue(*ui->dmeFID);
-    e.pid = fnShownValue(*ui->dmePID);
+    e.fid = ui->dmeFID->shownValue();
+    e.pid = ui->dmePID->shownValue();
     e.stopCode = stStopCode;
     e.nextStopDate = dtNextStopDate;
     e.comment = ui->edComment->text().trimmed();

@@ -191,8 +191,8 @@ DeleteEntry TfrDeletesAddEditDataForm::currentEntry() const
 {
     DeleteEntry e;
     e.reason = reasonIndex();
-    e.fid = fnShownValue(*ui->dmeFID);
-    e.pid = fnShownValue(*ui->dmePID);
+    e.fid = ui->dmeFID->shownValue();
+    e.pid = ui->dmePID->shownValue();
     e.comment = fnUnicodeToGeo(ui->edComment->text().trimmed());
     return e;
 }

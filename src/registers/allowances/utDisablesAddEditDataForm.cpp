@@ -211,7 +211,7 @@ DisableEntry TfrDisablesAddEditDataForm::currentEntry() const
 {
     DisableEntry e;
     e.form = selectedFormId();
-    e.fid = fnShownValue(*ui->dmeFID);
+    e.fid = ui->dmeFID->shownValue();
     for (int n = 0; n < kStoredReasons; ++n)
         e.reasons[size_t(n)] = m_reasons[n]->isChecked();
     // The comment belongs to the form type that shows it.

@@ -66,7 +66,7 @@ bool TFidUtilityWindow::runUtility(const QString &button)
     UtilityInput in = currentInput();
     // The confirmed value outlives a "Double Error!!!" that emptied the edits: a utility runs
     // only for the family the input still shows.
-    if (TDoubleMaskEdit::editText(m_dme->firstEdit()) != in.fid)
+    if (m_dme->shownValue() != in.fid.trimmed())
         in.fid.clear();
     const UtilityFault fault = fnCheckUtility(u, in);
     if (fault != UtilityFault::None) {

@@ -89,9 +89,8 @@ bool TfrChangeAccrDate::btOkClick()
         return false;
     // Like the utility windows: nothing runs without a family entered and confirmed, and still
     // shown (a mismatch empties the entries but leaves the value confirmed before).
-    const QString fid = ui->dmeFID->value().trimmed();
-    if (isEmptyFid(fid) || fid != m_confirmedFid
-        || TDoubleMaskEdit::editText(ui->dmeFID->firstEdit()).trimmed() != fid) {
+    const QString fid = ui->dmeFID->shownValue();
+    if (isEmptyFid(fid) || fid != m_confirmedFid) {
         DialogService::showMessage(this, msg::EnterFid);
         ui->dmeFID->firstEdit()->setFocus();
         return false;
