@@ -48,6 +48,7 @@ QList<DataSetModel::ColumnSpec> DataSetModel::effectiveColumns() const
     for (const QString &name : m_ds->fieldNames()) {
         ColumnSpec column;
         column.field = name;
+        column.sortable = m_allSortable;
         for (const ColumnSpec &o : m_overrides)
             if (o.field.compare(name, Qt::CaseInsensitive) == 0)
                 column = o, column.field = name;
@@ -85,6 +86,7 @@ DataSetModel::ColumnSpec *DataSetModel::specFor(const QString &field)
         return nullptr;
     ColumnSpec column;
     column.field = field;
+    column.sortable = m_allSortable;
     m_overrides << column;
     return &m_overrides.last();
 }
@@ -105,9 +107,7 @@ void DataSetModel::setSortable(const QString &field, bool sortable)
 
 void DataSetModel::setAllSortable(bool sortable)
 {
-    if (m_columns.isEmpty() && m_ds)
-        for (const QString &name : m_ds->fieldNames())
-            specFor(name);
+    m_allSortable = sortable;
     for (ColumnSpec &c : m_columns.isEmpty() ? m_overrides : m_columns)
         c.sortable = sortable;
     reset();

@@ -37,6 +37,8 @@ public:
     /// an explicit list is NOT done: unknown names are ignored.
     void setLegacy(const QString &field, bool legacy = true);
     void setSortable(const QString &field, bool sortable = true);
+    /// Every column, also those of fields that come with a later open (a closed dataset has
+    /// none yet), until a column is set otherwise.
     void setAllSortable(bool sortable);
     void setTitle(const QString &field, const QString &title);
 
@@ -81,6 +83,7 @@ private:
     QPointer<ClientDataSet> m_ds;
     QList<ColumnSpec> m_columns;   // explicit list; empty = every field
     QList<ColumnSpec> m_overrides; // flags for implicit columns
+    bool m_allSortable = false;    // what an implicit column without flags of its own gets
     QList<ColumnSpec> m_effective;
     QList<int> m_fieldIndex;
     int m_sortColumn = -1;

@@ -42,6 +42,7 @@ private slots:
     void localIndexKeepsRecord();
     void modelShowsLegacyColumnsInUnicodeAndSortsAscendingOnly();
     void modelFollowsCursorBothWays();
+    void modelSortableBeforeTheDataOpens();
 };
 
 void TestClientDataSet::parseParams_data()
@@ -279,6 +280,30 @@ void TestClientDataSet::modelFollowsCursorBothWays()
     view.setCurrentIndex(model.index(1, 1));
     QCOMPARE(ds.RecNo(), 2);
     QCOMPARE(ds.FieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("beta"));
+}
+
+void TestClientDataSet::modelSortableBeforeTheDataOpens()
+{
+    // A window makes its grid sortable when it is built, before any data is open: the columns
+    // that come with the data (and with a later open of other data) take it.
+    ClientDataSet ds;
+    DataSetModel model(&ds);
+    model.setAllSortable(true);
+    model.setLegacy(QStringLiteral("NAME")); // a flag of its own does not undo it
+    ds.setResultSet(people());
+    QCOMPARE(model.columnCount(), 4);
+    for (int c = 0; c < model.columnCount(); ++c)
+        QVERIFY2(model.isSortable(c), qPrintable(model.headerData(c, Qt::Horizontal).toString()));
+    model.setSortable(QStringLiteral("AMOUNT"), false);
+    QVERIFY(!model.isSortable(3));
+
+    ResultSet other;
+    other.columns = {{QStringLiteral("FID"), ValueType::Text}};
+    other.rows = {{QStringLiteral("2")}, {QStringLiteral("1")}};
+    ds.setResultSet(other);
+    QVERIFY(model.isSortable(0));
+    model.sort(0, Qt::AscendingOrder);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestClientDataSet)
