@@ -50,6 +50,20 @@ const QString kGiorgiPid = QStringLiteral("01001000001");
 const QDate kGiorgiBirth(1975, 3, 14);
 const QString kDavitPid = QStringLiteral("01001000003");
 const QDate kDavitBirth(1962, 7, 21);
+
+/// Types one entry into each edit of a double-entry input and tabs on, as the user does: the
+/// same entry twice confirms, two different ones are a mismatch.
+void typeEntries(TDoubleMaskEdit *dme, const QString &first, const QString &second)
+{
+    const std::pair<QLineEdit *, QString> entries[] = {{dme->firstEdit(), first}, {dme->secondEdit(), second}};
+    for (const auto &[edit, text] : entries) {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->setCursorPosition(0);
+        for (QChar c : text)
+            QTest::keyClick(edit, c.toLatin1());
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+}
 } // namespace
 
 class TestApplicationWindows : public QObject {
@@ -64,6 +78,10 @@ private slots:
     void memberDialogOkNeedsNames();
     void failedLookupClearsNames();
     void saveThroughEditorAndValidationOrder();
+    void mismatchAfterConfirmation_data();
+    void mismatchAfterConfirmation();
+    void memberDialogMismatchAfterConfirmation_data();
+    void memberDialogMismatchAfterConfirmation();
     void listFiltersAuthorisationAndColours();
     void archiveViewerIsReadOnly();
     void declarationsPidFilter();
@@ -370,6 +388,152 @@ void TestApplicationWindows::saveThroughEditorAndValidationOrder()
     });
     again.ShowForm(fmEdit, rs.rows[0][0].toInt());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = %1").arg(rs.rows[0][0].toInt())), 2);
+}
+
+// Two different entries after a confirmation empty the input but leave the number confirmed
+// before: the save refuses with the number's message, writes nothing and keeps the rest of
+// the input; the number confirmed again saves the same input.
+void TestApplicationWindows::mismatchAfterConfirmation_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("family");
+    QTest::addColumn<QString>("fid");
+    QTest::newRow("new application, FID") << false << true << QStringLiteral("666000000060");
+    QTest::newRow("new application, private number") << false << false << QStringLiteral("666000000061");
+    QTest::newRow("saved application, FID") << true << true << QStringLiteral("666000000062");
+    QTest::newRow("saved application, private number") << true << false << QStringLiteral("666000000063");
+}
+
+void TestApplicationWindows::mismatchAfterConfirmation()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, family);
+    QFETCH(QString, fid);
+    const QString phone = QStringLiteral("599000000");
+    int recId = -1;
+    if (edit) {
+        recId = 940000 + fid.right(2).toInt();
+        exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                            "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER) "
+                            "VALUES (:ID, 0, :FID, :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, :O)"),
+             {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("FID"), fid),
+              makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
+              makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
+              makeParam(QStringLiteral("O"), m_user.id)});
+        exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
+                            "VALUES (:ID, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
+             {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("PID"), kNinoPid)});
+    }
+    const auto rows = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1'").arg(fid)); };
+    const auto rowsWithPhone = [&] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1' AND PHONE = '%2'").arg(fid, phone));
+    };
+
+    TfrAddEditApplicationV3 ed;
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        handled = true;
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        if (!edit) {
+            ed.edOpDate()->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            bool mustReturn = true;
+            QVERIFY(ed.dmeFIDCheck(fid, mustReturn));
+            ed.dmeFID()->setValue(fid);
+            confirmApplicant(ed, kNinoPid, kNinoBirth);
+            ed.familyMemberButton(0)->click();
+            ed.cbCommunication(1)->setChecked(true);
+        }
+        ed.edContaqtPhone()->setText(phone);
+        TDoubleMaskEdit *dme = family ? ed.dmeFID() : ed.dmePID();
+        TDoubleMaskEdit *other = family ? ed.dmePID() : ed.dmeFID();
+        const QString confirmed = family ? fid : kNinoPid;
+        QCOMPARE(dme->shownValue(), confirmed);
+
+        typeEntries(dme, family ? QStringLiteral("100000000011") : QStringLiteral("01001000011"),
+                    family ? QStringLiteral("100000000012") : QStringLiteral("01001000012"));
+        QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+        QCOMPARE(TDoubleMaskEdit::editText(dme->firstEdit()), family ? kEmptyFid : kEmptyPid);
+        QCOMPARE(dme->value().trimmed(), confirmed);   // the input keeps it, out of sight
+
+        const int boxes = DialogService::shown().size();
+        ed.btOk()->click();
+        QCOMPARE(DialogService::shown().size(), boxes + 1);
+        QCOMPARE(DialogService::lastText(), family ? msg::EnterFid : msg::EnterPid);
+        QVERIFY(ed.isVisible());
+        QCOMPARE(QApplication::focusWidget(), dme->firstEdit());
+        QCOMPARE(rows(), edit ? 1 : 0);
+        QCOMPARE(rowsWithPhone(), 0);
+        // the rest of the input stays as typed
+        QCOMPARE(ed.edContaqtPhone()->text(), phone);
+        QCOMPARE(ed.edFirstName()->text(), QStringLiteral("ნინო"));
+        QCOMPARE(other->shownValue(), family ? kNinoPid : fid);
+        QCOMPARE(ed.members().size(), 1);
+        QVERIFY(ed.cbCommunication(1)->isChecked());
+
+        // the number confirmed again: the same input saves
+        dme->setValue(confirmed);
+        ed.btOk()->click();
+        QVERIFY(!ed.isVisible());
+    });
+    ed.ShowForm(edit ? fmEdit : fmAdd, recId);
+    QVERIFY(handled);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(rowsWithPhone(), 1);
+}
+
+// The member dialog: a mismatch after the registry confirmed a number leaves no member to
+// accept, whether the member is new or edited; the list keeps what it had and the dialog
+// keeps the typed birth date.
+void TestApplicationWindows::memberDialogMismatchAfterConfirmation_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("new member") << false;
+    QTest::newRow("member edited") << true;
+}
+
+void TestApplicationWindows::memberDialogMismatchAfterConfirmation()
+{
+    QFETCH(bool, editing);
+    TfrAddEditApplicationV3 ed;
+    ed.fFormMode = fmAdd;
+    confirmApplicant(ed, kNinoPid, kNinoBirth);
+    ed.familyMemberButton(1)->click();   // the applicant is not listed
+    queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+    ed.btAddClick();
+    QCOMPARE(ed.members().size(), 1);
+
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrApplicationV3AddEditFamilyMember *>(d);
+        QVERIFY(dlg);
+        handled = true;
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        dlg->edBirthDate()->setDate(kDavitBirth);
+        typeEntries(dlg->dmePID(), kDavitPid, kDavitPid);   // the registry knows him
+        QVERIFY(dlg->btOk()->isEnabled());
+        QCOMPARE(dlg->member().pid, kDavitPid);
+
+        typeEntries(dlg->dmePID(), QStringLiteral("01001000011"), QStringLiteral("01001000012"));
+        QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+        QCOMPARE(dlg->dmePID()->value(), kDavitPid);   // the input keeps it, out of sight
+        QCOMPARE(dlg->member().pid, QString());
+        dlg->btOk()->click();
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!dlg->btOk()->isEnabled());
+        QCOMPARE(dlg->edBirthDate()->date(), kDavitBirth);
+    });
+    if (editing) {
+        ed.selectMember(0);
+        QVERIFY(ed.btEdit()->isEnabled());
+        ed.btEditClick();
+    } else {
+        ed.btAddClick();
+    }
+    QVERIFY(handled);
+    QCOMPARE(ed.members().size(), 1);
+    QCOMPARE(ed.members().rows().at(0).pid, kGiorgiPid);
 }
 
 void TestApplicationWindows::listFiltersAuthorisationAndColours()

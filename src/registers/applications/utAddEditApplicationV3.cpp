@@ -592,13 +592,15 @@ ApplicationV3Record TfrAddEditApplicationV3::record() const
 {
     ApplicationV3Record r;
     r.applicationType = qMax(0, appType());
-    r.fid = ui->dmeFID->value().trimmed();
+    // The numbers count only while their inputs still show them: a mismatch empties the
+    // entries but leaves the value confirmed before, which is no longer the user's.
+    r.fid = ui->dmeFID->shownValue();
     bool ok = false;
     r.docDate = opDate(&ok);
     r.firstName = ui->edFirstName->text();
     r.lastName = ui->edLastName->text();
     r.birthDate = ui->edBirthDate->date();
-    r.pid = ui->dmePID->value().trimmed();
+    r.pid = ui->dmePID->shownValue();
     r.phone = ui->edContaqtPhone->text();
     r.familyMemberAnswer = familyMemberAnswer();
     r.zipCode = ui->edZipCode->text();
@@ -644,8 +646,8 @@ bool TfrAddEditApplicationV3::prSaveData()
     ValidationInput in;
     in.opDateText = ui->edOpDate->text();
     in.opDateValid = ok && opDateInRange(d);
-    in.fidValue = ui->dmeFID->value();
-    in.pidValue = ui->dmePID->value();
+    in.fidValue = r.fid;
+    in.pidValue = r.pid;
     in.applicationType = r.applicationType;
     in.memberCount = m_members.size();
     in.communicationBits = r.communicationBits;

@@ -21,9 +21,10 @@ TfrApplicationV3AddEditFamilyMember::TfrApplicationV3AddEditFamilyMember(QWidget
     ui->btNext->setVisible(false);
     ui->btOk->setEnabled(false);
     ui->edBirthDate->setDate(QDate(1980, 1, 1));
-    // OK accepts only a member whose first name the registry filled (whatever the order of clicks).
+    // OK accepts only a member whose first name the registry filled and whose private number
+    // the input still shows (whatever the order of clicks).
     connect(ui->btOk, &QPushButton::clicked, this, [this] {
-        if (hasNames())
+        if (hasNames() && !isEmptyPid(ui->dmePID->shownValue()))
             accept();
         else
             ui->btOk->setEnabled(false);
@@ -89,7 +90,7 @@ void TfrApplicationV3AddEditFamilyMember::preset(const FamilyMember &m)
 FamilyMember TfrApplicationV3AddEditFamilyMember::member() const
 {
     FamilyMember m;
-    m.pid = ui->dmePID->value().trimmed();
+    m.pid = ui->dmePID->shownValue();
     m.birthDate = ui->edBirthDate->date();
     m.firstName = ui->edFirstName->text();
     m.lastName = ui->edLastName->text();
