@@ -1,6 +1,7 @@
 // The corrections registers and the rights groups under the offscreen platform, against the
 // real application server and the fake civil registry: the registry outcomes of the personal
-// data and representative checks, refused saves, a request entered by a case worker and
+// data and representative checks, refused saves (also after two different entries in a
+// double-entry input), a request entered by a case worker and
 // authorised by a supervisor (applied to the declaration), and rights groups with a quote in
 // their name.
 
@@ -22,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -55,6 +57,27 @@ void confirmFid(TfrAddEditCorrectAddress &ed, const QString &fid)
     ed.dmeFIDExit();
 }
 
+/// Shows the editor as the active window, so that its double-entry inputs confirm on leaving.
+void showActive(QDialog &ed)
+{
+    ed.show();
+    ed.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ed));
+}
+
+/// Types `first` and `second` into the two edits of a double-entry input and tabs on.
+void typeEntries(TDoubleMaskEdit *dme, const QString &first, const QString &second)
+{
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit *e = i == 0 ? dme->firstEdit() : dme->secondEdit();
+        e->setFocus(Qt::TabFocusReason);
+        e->setCursorPosition(0);
+        for (QChar c : i == 0 ? first : second)
+            QTest::keyClick(e, c.toLatin1());
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+}
+
 /// Moves a list's cursor to the row with that REC_ID.
 bool gotoRecord(TfrListForm &list, qint64 recId)
 {
@@ -74,12 +97,16 @@ private slots:
     void personSaveRefusals();
     void personCheckGoesStale_data();
     void personCheckGoesStale();
+    void personMismatchAfterConfirmation_data();
+    void personMismatchAfterConfirmation();
     void personRequestAuthorised();
     void representativeStartValue_data();
     void representativeStartValue();
     void representativeLookup_data();
     void representativeLookup();
     void addressRequestAuthorised();
+    void addressMismatchAfterConfirmation_data();
+    void addressMismatchAfterConfirmation();
     void rightsGroups();
 
 private:
@@ -274,6 +301,63 @@ void TestCorrections::personCheckGoesStale()
     }
 }
 
+void TestCorrections::personMismatchAfterConfirmation_data()
+{
+    // Two different entries ("Double Error!!!") after the request was ready empty the input
+    // but leave the number confirmed before: the save must not take it.
+    QTest::addColumn<bool>("family");   // which input gets the different entries
+    QTest::addColumn<bool>("retyped");  // the number typed again (and checked) before the save
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FID") << true << false << msg::EnterFid;
+    QTest::newRow("private number") << false << false << msg::EnterPid;
+    QTest::newRow("private number typed again") << false << true << QString();
+}
+
+void TestCorrections::personMismatchAfterConfirmation()
+{
+    QFETCH(bool, family);
+    QFETCH(bool, retyped);
+    QFETCH(QString, message);
+    const QString docNo = QStringLiteral("MISMATCH ") + QString::fromLatin1(QTest::currentDataTag());
+    const auto stored = [&] {
+        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_PERSON_LOG where DOC_NO = :D"),
+                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
+    };
+    TfrAddEditCorrectPersonLog ed;
+    ed.fFormMode = fmAdd;
+    prepareMember(ed, kGiorgi);
+    const QString fid = ed.dmeFID()->value();
+    const int member = ed.cbItemNo()->currentIndex();
+    ed.edBirthDate()->setDate(kGiorgiBirth);
+    bool mustReturn = true;
+    QVERIFY(ed.dmePIDCheck(kGiorgi, mustReturn));
+    ed.dmePID()->setValue(kGiorgi);
+    ed.edDocNo()->setText(docNo);
+    showActive(ed);
+
+    TDoubleMaskEdit *dme = family ? ed.dmeFID() : ed.dmePID();
+    if (family)
+        typeEntries(dme, QStringLiteral("100000000011"), QStringLiteral("100000000012"));
+    else
+        typeEntries(dme, QStringLiteral("01001000011"), QStringLiteral("01001000012"));
+    QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+    QCOMPARE(TDoubleMaskEdit::editText(dme->firstEdit()), family ? kEmptyFid : kEmptyPid);
+    if (retyped)
+        typeEntries(dme, kGiorgi, kGiorgi);
+
+    DialogService::reset();
+    QCOMPARE(ed.trySave(), message.isEmpty());
+    QCOMPARE(stored(), message.isEmpty() ? 1 : 0);
+    if (message.isEmpty())
+        return;
+    QCOMPARE(DialogService::lastText(), message);
+    // The rest of the request stays as typed.
+    QCOMPARE(ed.edDocNo()->text(), docNo);
+    QCOMPARE(ed.cbItemNo()->currentIndex(), member);
+    QCOMPARE(ed.edFirstName()->text(), QStringLiteral("გიორგი"));
+    QCOMPARE(TDoubleMaskEdit::editText((family ? ed.dmePID() : ed.dmeFID())->firstEdit()), family ? kGiorgi : fid);
+}
+
 void TestCorrections::personRequestAuthorised()
 {
     // The case worker enters the request ...
@@ -452,6 +536,49 @@ void TestCorrections::addressRequestAuthorised()
     QCOMPARE(m_fx.scalar(QStringLiteral("select count(*) from CORRECT_ADDRESS_LOG where REC_ID = :R"),
                          {makeParam(QStringLiteral("R"), recId)}).toInt(), 0);
     loginAs("WORKER");
+}
+
+void TestCorrections::addressMismatchAfterConfirmation_data()
+{
+    // Two different entries ("Double Error!!!") after the FID was confirmed empty the input but
+    // leave the FID confirmed before: the save must not take it.
+    QTest::addColumn<bool>("retyped"); // the FID typed again (and checked) before the save
+    QTest::newRow("mismatch") << false;
+    QTest::newRow("FID typed again") << true;
+}
+
+void TestCorrections::addressMismatchAfterConfirmation()
+{
+    QFETCH(bool, retyped);
+    const QString docNo = QStringLiteral("A-MISMATCH ") + QString::fromLatin1(QTest::currentDataTag());
+    const auto stored = [&] {
+        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_ADDRESS_LOG where DOC_NO = :D"),
+                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
+    };
+    TfrAddEditCorrectAddress ed;
+    const QString fid = fidOf(kGiorgi);
+    confirmFid(ed, fid);
+    ed.edit("edFO_PID")->setText(QStringLiteral("01001000003"));
+    ed.edFO_PIDExit();
+    ed.edit("edAddressNo")->setText(QStringLiteral("12ბ"));
+    ed.edit("edDocNo")->setText(docNo);
+    showActive(ed);
+
+    typeEntries(ed.dmeFID(), QStringLiteral("100000000011"), QStringLiteral("100000000012"));
+    QCOMPARE(DialogService::lastText(), QStringLiteral("Double Error!!!"));
+    QCOMPARE(TDoubleMaskEdit::editText(ed.dmeFID()->firstEdit()), kEmptyFid);
+    if (retyped)
+        typeEntries(ed.dmeFID(), fid, fid);
+
+    DialogService::reset();
+    QCOMPARE(ed.trySave(), retyped);
+    QCOMPARE(stored(), retyped ? 1 : 0);
+    if (retyped)
+        return;
+    QCOMPARE(DialogService::lastText(), msg::EnterFid);
+    QCOMPARE(ed.edit("edDocNo")->text(), docNo);
+    QCOMPARE(ed.edit("edAddressNo")->text(), QStringLiteral("12ბ"));
+    QCOMPARE(TDoubleMaskEdit::editText(ed.edit("edFO_PID")), QStringLiteral("01001000003"));
 }
 
 void TestCorrections::rightsGroups()

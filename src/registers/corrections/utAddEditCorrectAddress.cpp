@@ -164,7 +164,7 @@ void TfrAddEditCorrectAddress::edFO_PIDExit()
 AddressCorrection TfrAddEditCorrectAddress::request() const
 {
     AddressCorrection c;
-    c.fid = ui->dmeFID->value().trimmed();
+    c.fid = ui->dmeFID->shownValue();
     c.oldData = m_old;
     c.newData = {stored(ui->edVillage->currentText()), stored(ui->edAddress->currentText()), stored(ui->edAddressNo->text()),
                  stored(ui->edHome1->text()), stored(ui->edHome2->text()), stored(ui->edFO_FName->text()),

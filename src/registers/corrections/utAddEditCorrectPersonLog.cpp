@@ -193,14 +193,14 @@ PersonCorrection TfrAddEditCorrectPersonLog::request() const
 {
     PersonCorrection c;
     c.declRecId = iDeclRecId;
-    c.fid = ui->dmeFID->value().trimmed();
+    c.fid = ui->dmeFID->shownValue();
     c.itemNo = ui->cbItemNo->currentIndex() + 1;
     c.oldData.pid = TDoubleMaskEdit::editText(ui->edOldPid);
     c.oldData.firstName = fnUnicodeToGeo(ui->edOldFirstName->text());
     c.oldData.lastName = fnUnicodeToGeo(ui->edOldLastName->text());
     c.oldData.sex = indexToSex(ui->cbOldSex->currentIndex());
     c.oldData.birthDate = optionalDate(ui->edOldBirthDate);
-    c.newData.pid = ui->dmePID->value().trimmed();
+    c.newData.pid = ui->dmePID->shownValue();
     c.newData.firstName = ui->edFirstName->text();
     c.newData.lastName = ui->edLastName->text();
     c.newData.sex = indexToSex(ui->cbSex->currentIndex());
