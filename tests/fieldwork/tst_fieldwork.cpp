@@ -55,6 +55,18 @@ void typeTwice(TDoubleMaskEdit *dme, const QString &value)
     }
 }
 
+// Types two different entries into a double-entry input and tabs on ("Double Error!!!").
+void typeMismatch(TDoubleMaskEdit *dme, const QString &first, const QString &second)
+{
+    for (QLineEdit *e : {dme->firstEdit(), dme->secondEdit()}) {
+        e->setFocus(Qt::TabFocusReason);
+        e->selectAll();
+        for (QChar c : e == dme->firstEdit() ? first : second)
+            QTest::keyClick(e, c.toLatin1());
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+}
+
 QStringList rawShown()
 {
     QStringList out;
@@ -386,6 +398,48 @@ private slots:
         QCOMPARE(count(table), before + 1);
     }
 
+    // Two different entries after a confirmation empty the input but leave the number
+    // confirmed before: the save does not take it.
+    void mismatchAfterConfirmation_data()
+    {
+        QTest::addColumn<FieldFormKind>("kind");
+        QTest::addColumn<bool>("family"); // which input gets the different entries
+        QTest::addColumn<QString>("message");
+        const auto M = FieldFormKind::Monitoring, V = FieldFormKind::VisitForm;
+        QTest::newRow("monitoring: FID") << M << true << msg::EnterFid;
+        QTest::newRow("monitoring: private number") << M << false << msg::EnterPid;
+        QTest::newRow("visit form: private number") << V << false << msg::EnterPid;
+    }
+    void mismatchAfterConfirmation()
+    {
+        QFETCH(FieldFormKind, kind);
+        QFETCH(bool, family);
+        QFETCH(QString, message);
+        const QString table = fieldFormSpec(kind).table;
+        const int before = count(table);
+        auto ed = makeEditor(kind);
+        ed->fFormMode = fmAdd;
+        ed->iRecId = -1;
+        showActive(ed.get());
+        fillEntry(*ed, fidA, memberA, fieldFormSpec(kind).reasons.isEmpty() ? -1 : 0, QStringLiteral("შენიშვნა"));
+        QVERIFY(rawShown().isEmpty());
+        TDoubleMaskEdit *dme = family ? ed->dmeFID() : ed->dmePID();
+        if (family)
+            typeMismatch(dme, QStringLiteral("100000000011"), QStringLiteral("100000000012"));
+        else
+            typeMismatch(dme, QStringLiteral("01001000011"), QStringLiteral("01001000012"));
+        QCOMPARE(rawShown(), QStringList{QStringLiteral("Double Error!!!")});
+        DialogService::reset();
+        QVERIFY(!ed->trySave());
+        QCOMPARE(rawShown(), QStringList{message});
+        QCOMPARE(count(table), before);
+        // The rest of the entry stays as typed.
+        QCOMPARE(TDoubleMaskEdit::editText((family ? ed->dmePID() : ed->dmeFID())->firstEdit()).trimmed(),
+                 family ? memberA : fidA);
+        QCOMPARE(comboSelectedId(ed->cbSAgent()), kAgentId);
+        QCOMPARE(ed->edComment()->text(), QStringLiteral("შენიშვნა"));
+    }
+
     void serialEntryWithNext()
     {
         QVERIFY(fx->loginAs(worker)); // a case worker records results
@@ -677,6 +731,48 @@ private slots:
         QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("ახალი აგენტი"));
         QCOMPARE(rs.rows[0][2].toString(), districtNames().first());
         QCOMPARE(rs.rows[0][3].toInt(), 1);
+    }
+
+    // Two different codes after a confirmed one empty the input but leave the code confirmed
+    // before: the save does not register it.
+    void agentMismatchAfterConfirmation_data()
+    {
+        QTest::addColumn<bool>("retyped"); // the code typed again (and checked) before the save
+        QTest::newRow("mismatch") << false;
+        QTest::newRow("code typed again") << true;
+    }
+    void agentMismatchAfterConfirmation()
+    {
+        QFETCH(bool, retyped);
+        // An agent of its own with a running contract and not registered yet.
+        const auto forget = [&] {
+            fx->exec(QStringLiteral("DELETE FROM SOCIAL_AGENTS_VURT WHERE SACODE = '9708'"));
+            fx->exec(QStringLiteral("DELETE FROM SOCIAL_AGENTS WHERE REC_ID = 97008"));
+        };
+        forget();
+        fx->exec(QStringLiteral("INSERT INTO SOCIAL_AGENTS (REC_ID, SACODE, FULL_NAME, CONTRACT_START_DATE, CONTRACT_END_DATE) "
+                                "VALUES (97008, '9708', N'მერვე აგენტი', '2015-01-01', NULL)"));
+        const auto registered = [&] { return count(QStringLiteral("SOCIAL_AGENTS_VURT"), QStringLiteral("SACODE = '9708'")); };
+        TfrAddEditSocAgents ed;
+        ed.fFormMode = fmAdd;
+        ed.iRecId = -1;
+        showActive(&ed);
+        ed.cbDistrict()->setCurrentIndex(0);
+        typeTwice(ed.dmeSACODE(), QStringLiteral("9708"));
+        QVERIFY(rawShown().isEmpty());
+        typeMismatch(ed.dmeSACODE(), QStringLiteral("9705"), QStringLiteral("9706"));
+        QCOMPARE(rawShown(), QStringList{QStringLiteral("Double Error!!!")});
+        if (retyped)
+            typeTwice(ed.dmeSACODE(), QStringLiteral("9708"));
+        DialogService::reset();
+        QCOMPARE(ed.trySave(), retyped);
+        QCOMPARE(registered(), retyped ? 1 : 0);
+        if (!retyped) {
+            QCOMPARE(rawShown(), QStringList{msg::StateAgentCode});
+            QCOMPARE(ed.cbDistrict()->currentIndex(), 0);
+            QCOMPARE(ed.edSA_NAME_NEW()->text(), QStringLiteral("მერვე აგენტი"));
+        }
+        forget();
     }
 
     // ---------------------------------------------------------------- statistics

@@ -314,8 +314,8 @@ void TfrAddEditMonitoringisShedegi::PrepareData()
 FieldFormEntry TfrAddEditMonitoringisShedegi::currentEntry() const
 {
     FieldFormEntry e;
-    e.fid = ui->dmeFID->value().trimmed();
-    e.pid = ui->dmePID->value().trimmed();
+    e.fid = ui->dmeFID->shownValue();
+    e.pid = ui->dmePID->shownValue();
     e.reason = reasonIndex();
     e.comment = ui->edComment->text().trimmed();
     e.districtId = ui->cbDistrict->currentIndex() >= 0 ? comboSelectedId(ui->cbDistrict) : -1;

@@ -137,7 +137,7 @@ void TfrAddEditSocAgents::PrepareData()
 bool TfrAddEditSocAgents::prSaveData()
 {
     SocAgentEntry e;
-    e.code = ui->dmeSACODE->value();
+    e.code = ui->dmeSACODE->shownValue();
     e.name = m_nameNew;
     e.district = ui->cbDistrict->currentIndex() >= 0
         ? ui->cbDistrict->itemData(ui->cbDistrict->currentIndex(), kComboRawTextRole).toString() : QString();
