@@ -832,6 +832,67 @@ private slots:
             QCOMPARE(ed.dmeFID->value(), kFid);
     }
 
+    // Two different entries after the FID was confirmed empty the input but leave the FID
+    // confirmed before: the save does not update that family's row.
+    void monitorMismatchAfterConfirmation_data()
+    {
+        QTest::addColumn<bool>("retyped"); // the FID typed again (and checked) before the save
+        QTest::newRow("mismatch") << false;
+        QTest::newRow("FID typed again") << true;
+    }
+    void monitorMismatchAfterConfirmation()
+    {
+        QFETCH(bool, retyped);
+        const QString code = db->scalar(QStringLiteral(
+            "SELECT TOP 1 SACODE FROM SOCIAL_AGENTS A WHERE CONTRACT_END_DATE IS NULL AND "
+            "(SELECT COUNT(*) FROM SOCIAL_AGENTS B WHERE B.SACODE = A.SACODE AND B.CONTRACT_END_DATE IS NULL) = 1 "
+            "ORDER BY REC_ID")).toString();
+        QVERIFY(!code.isEmpty());
+        const QString comment = QStringLiteral("ორჯერ ") + QString::fromLatin1(QTest::currentDataTag());
+        const auto updated = [&] {
+            return db->scalar(QStringLiteral("SELECT COUNT(*) FROM PRINTED_MONITORS WHERE FID = :F AND COMMENT = :C"),
+                              {P("F", kFid), P("C", comment)}).toInt();
+        };
+        const auto type = [](TDoubleMaskEdit *dme, const QString &first, const QString &second) {
+            for (QLineEdit *e : {dme->firstEdit(), dme->secondEdit()}) {
+                e->setFocus(Qt::TabFocusReason);
+                e->selectAll();
+                for (QChar c : e == dme->firstEdit() ? first : second)
+                    QTest::keyClick(e, c.toLatin1());
+                QTest::keyClick(e, Qt::Key_Tab);
+            }
+        };
+        const auto fill = [&](TfrAddEditMonitors &ed) {
+            ed.edMonitorCode->setText(code);
+            ed.edMonitorResult->setText(QStringLiteral("2"));
+            ed.edComment->setText(comment);
+        };
+        TfrAddEditMonitors ed;
+        ed.fFormMode = fmAdd;
+        ed.show();
+        ed.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ed));
+        type(ed.dmeFID, kFid, kFid);
+        QCOMPARE(ed.dmeFID->value(), kFid);
+        fill(ed);
+        DialogService::reset();
+        type(ed.dmeFID, QStringLiteral("100000000011"), QStringLiteral("100000000012"));
+        QCOMPARE(rawShown(), QStringList{QStringLiteral("Double Error!!!")});
+        if (retyped) {
+            type(ed.dmeFID, kFid, kFid);
+            fill(ed); // the confirmed FID brings its row's data back
+        }
+        DialogService::reset();
+        QCOMPARE(ed.trySave(), retyped);
+        QCOMPARE(updated(), retyped ? 1 : 0);
+        if (retyped)
+            return;
+        QCOMPARE(rawShown(), QStringList{monitor_msg::NoFid});
+        QCOMPARE(TDoubleMaskEdit::editText(ed.edMonitorCode), code);
+        QCOMPARE(ed.edMonitorResult->text(), QStringLiteral("2"));
+        QCOMPARE(ed.edComment->text(), comment);
+    }
+
     // The editor shows and updates the family's latest monitor row only; a FID without a row
     // is rejected.
     void monitorLatestRow()

@@ -140,7 +140,7 @@ bool TfrAddEditMonitors::prSaveData()
 {
     const QString code = TDoubleMaskEdit::editText(edMonitorCode);
     const qint64 monitor = activeMonitor(code);
-    const QString fid = dmeFID->value().trimmed();
+    const QString fid = dmeFID->shownValue();
     switch (checkMonitorSave(monitor >= 0, edMonitorResult->text(), fid)) {
     case MonitorSaveCheck::NoMonitor:
         DialogService::showMessage(this, monitor_msg::NoMonitor);
