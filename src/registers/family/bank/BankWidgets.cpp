@@ -1,7 +1,9 @@
 #include "BankWidgets.h"
 
+#include "BankInfoLogic.h"
 #include "DBGridToExcel.h"
 #include "DialogService.h"
+#include "Money.h"
 
 #include <QHeaderView>
 #include <QRegularExpressionValidator>
@@ -29,6 +31,20 @@ QLineEdit *makeAmountEdit(const QString &name, QWidget *parent)
     static const QRegularExpression re(QStringLiteral("-?[0-9]{0,12}([.,][0-9]{0,4})?"));
     e->setValidator(new QRegularExpressionValidator(re, e));
     return e;
+}
+
+bool fnAmountsValid(std::initializer_list<QLineEdit *> edits, QWidget *owner)
+{
+    for (QLineEdit *e : edits) {
+        bool ok = false;
+        Money::fromText(e->text(), &ok);
+        if (!ok) {
+            DialogService::warning(owner, kNotANumberMessage);
+            e->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 QProgressBar *makeExportBar(QWidget *parent)

@@ -59,16 +59,8 @@ void TfrAddEditBankAUTODAKAVEBA::showEvent(QShowEvent *event)
 
 bool TfrAddEditBankAUTODAKAVEBA::prSaveData()
 {
-    // A lone sign or separator is no amount: refused rather than written as 0.
-    for (QLineEdit *e : {ceSUL_DASAKAVEBELI, ceDAKAVEBA_PROC}) {
-        bool ok = false;
-        Money::fromText(e->text(), &ok);
-        if (!ok) {
-            DialogService::warning(this, kNotANumberMessage);
-            e->setFocus();
-            return false;
-        }
-    }
+    if (!fnAmountsValid({ceSUL_DASAKAVEBELI, ceDAKAVEBA_PROC}, this))
+        return false;
     const Money total = Money::fromText(ceSUL_DASAKAVEBELI->text());
     const Money percent = Money::fromText(ceDAKAVEBA_PROC->text());
     const QString error = autoDakavebaError(total, percent);

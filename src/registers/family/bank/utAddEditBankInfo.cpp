@@ -160,17 +160,8 @@ void TfrAddEditBankInfo::showEvent(QShowEvent *event)
 
 bool TfrAddEditBankInfo::prSaveData()
 {
-    // The edits let a lone sign or separator through while typing; it is no amount and must
-    // not be written as 0 over the stored one.
-    for (QLineEdit *e : {ceACCEPT, ceSUL_DASAKAVEBELI, ceDAKAVEBA_PROC}) {
-        bool ok = false;
-        Money::fromText(e->text(), &ok);
-        if (!ok) {
-            DialogService::warning(this, kNotANumberMessage);
-            e->setFocus();
-            return false;
-        }
-    }
+    if (!fnAmountsValid({ceACCEPT, ceSUL_DASAKAVEBELI, ceDAKAVEBA_PROC}, this))
+        return false;
     const BankInput in = input();
     if (computeBank(in).procOutOfRange) {
         DialogService::warning(this, kPercentRangeMessage);
