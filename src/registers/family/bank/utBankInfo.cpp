@@ -131,10 +131,6 @@ TfrBankInfo::TfrBankInfo(QWidget *parent)
     connect(btExcel, &QPushButton::clicked, this, &TfrBankInfo::btExcelClick);
     connect(btExcel2, &QPushButton::clicked, this, &TfrBankInfo::btExcel2Click);
     connect(edFID1, &QLineEdit::returnPressed, this, &TfrBankInfo::btFindClick);
-    // Every column title sorts; the columns come with the data, so they learn it on each open.
-    connect(cdsBankInfo, &ClientDataSet::opened, dsBankInfo, [this] { dsBankInfo->setAllSortable(true); });
-    connect(cdsBankInfoDetail, &ClientDataSet::opened, dsBankInfoDetail,
-            [this] { dsBankInfoDetail->setAllSortable(true); });
     connect(dsBankInfo, &DataSetModel::currentRowChanged, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::opened, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::closed, this, [this] { afterScroll(); });

@@ -80,8 +80,6 @@ TfrDevnCompactBankInfo::TfrDevnCompactBankInfo(QWidget *parent)
     connect(edFind, &QLineEdit::returnPressed, this, &TfrDevnCompactBankInfo::btFindClick);
     connect(btExcel, &QPushButton::clicked, this, [this] { exportGrid(dbgListBank, pbExcel, this); });
     connect(btExcel2, &QPushButton::clicked, this, [this] { exportGrid(dbgListDetail, pbExcel, this); });
-    // The transfers' columns come with their data: their titles learn to sort on each open.
-    connect(cdsBankInfoDetail, &ClientDataSet::opened, m_detailModel, [this] { m_detailModel->setAllSortable(true); });
     connect(m_model, &DataSetModel::currentRowChanged, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::opened, this, [this] { afterScroll(); });
 }

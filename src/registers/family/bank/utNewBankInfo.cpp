@@ -133,10 +133,6 @@ TfrNewBankInfo::TfrNewBankInfo(QWidget *parent)
         cdsBankInfoDetail->Close();
         btEdit->setEnabled(false);
     });
-    // Every column title sorts; the columns come with the data, so they learn it on each open.
-    connect(cdsBankInfo, &ClientDataSet::opened, m_bankModel, [this] { m_bankModel->setAllSortable(true); });
-    connect(cdsBankInfoDetail, &ClientDataSet::opened, dsBankInfoDetail,
-            [this] { dsBankInfoDetail->setAllSortable(true); });
     connect(m_bankModel, &DataSetModel::currentRowChanged, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::opened, this, [this] { afterScroll(); });
     connect(cdsBankInfo, &ClientDataSet::closed, this, [this] { afterScroll(); });
