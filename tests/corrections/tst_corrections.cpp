@@ -114,10 +114,19 @@ private:
     /// A person editor with the family of `pid` confirmed and that person's member chosen.
     void prepareMember(TfrAddEditCorrectPersonLog &ed, const QString &pid);
     QString fidOf(const QString &pid);
+    /// Requests of a correction log (CORRECT_PERSON_LOG or CORRECT_ADDRESS_LOG) with that
+    /// document number.
+    int logRows(const QString &table, const QString &docNo);
 
     ServerFixture m_fx;
     std::unique_ptr<FakeServicesProcess> m_fake;
 };
+
+int TestCorrections::logRows(const QString &table, const QString &docNo)
+{
+    return m_fx.scalar(QStringLiteral("select count(*) from %1 where DOC_NO = :D").arg(table),
+                       {makeParam(QStringLiteral("D"), docNo)}).toInt();
+}
 
 void TestCorrections::initTestCase()
 {
@@ -254,10 +263,7 @@ void TestCorrections::personCheckGoesStale()
     QFETCH(QString, change);
     QFETCH(bool, saved);
     const QString docNo = QStringLiteral("STALE ") + QString::fromLatin1(QTest::currentDataTag());
-    const auto stored = [&] {
-        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_PERSON_LOG where DOC_NO = :D"),
-                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
-    };
+    const auto stored = [&] { return logRows(QStringLiteral("CORRECT_PERSON_LOG"), docNo); };
     TfrAddEditCorrectPersonLog ed;
     ed.fFormMode = fmAdd;
     prepareMember(ed, kGiorgi);
@@ -319,10 +325,7 @@ void TestCorrections::personMismatchAfterConfirmation()
     QFETCH(bool, retyped);
     QFETCH(QString, message);
     const QString docNo = QStringLiteral("MISMATCH ") + QString::fromLatin1(QTest::currentDataTag());
-    const auto stored = [&] {
-        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_PERSON_LOG where DOC_NO = :D"),
-                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
-    };
+    const auto stored = [&] { return logRows(QStringLiteral("CORRECT_PERSON_LOG"), docNo); };
     TfrAddEditCorrectPersonLog ed;
     ed.fFormMode = fmAdd;
     prepareMember(ed, kGiorgi);
@@ -551,10 +554,7 @@ void TestCorrections::addressMismatchAfterConfirmation()
 {
     QFETCH(bool, retyped);
     const QString docNo = QStringLiteral("A-MISMATCH ") + QString::fromLatin1(QTest::currentDataTag());
-    const auto stored = [&] {
-        return m_fx.scalar(QStringLiteral("select count(*) from CORRECT_ADDRESS_LOG where DOC_NO = :D"),
-                           {makeParam(QStringLiteral("D"), docNo)}).toInt();
-    };
+    const auto stored = [&] { return logRows(QStringLiteral("CORRECT_ADDRESS_LOG"), docNo); };
     TfrAddEditCorrectAddress ed;
     const QString fid = fidOf(kGiorgi);
     confirmFid(ed, fid);
