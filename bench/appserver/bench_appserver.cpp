@@ -165,22 +165,31 @@ struct Server {
     QUrl url;
 };
 
-// CPU seconds (user + system) spent so far by the server process and by this process.
-double serverCpuS(const Server &s)
+// CPU seconds (user and system apart) and minor page faults of a process so far.
+struct Usage {
+    double userS = 0, sysS = 0, faults = 0;
+    Usage operator-(const Usage &o) const { return {userS - o.userS, sysS - o.sysS, faults - o.faults}; }
+    Usage &operator+=(const Usage &o) { userS += o.userS; sysS += o.sysS; faults += o.faults; return *this; }
+    double cpuS() const { return userS + sysS; }
+};
+Usage serverUsage(const Server &s)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(s.proc.processId()));
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray line = f.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // fields[0] is the state (field 3); utime and stime are fields 14 and 15
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    // fields[0] is the state (field 3); minflt is field 10, utime and stime fields 14 and 15
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(fields.value(11).toLongLong()) / tick, double(fields.value(12).toLongLong()) / tick,
+            double(fields.value(7).toLongLong())};
 }
-double ownCpuS()
+Usage ownUsage()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6, double(u.ru_minflt)};
 }
 
 void startServer(Server &s, const QString &dataDir, int workers)
@@ -379,29 +388,29 @@ int main(int argc, char **argv)
     constexpr int kReps = 3;
     std::atomic<int> failures{0};
     QList<double> alone, many, paced, pausing;
-    double aloneServerCpu = 0, aloneOwnCpu = 0, aloneWallMs = 0;
-    double manyServerCpu = 0, manyOwnCpu = 0, wallS = 0;
+    Usage aloneServer, aloneOwn, manyServer, manyOwn;
+    double aloneWallMs = 0, wallS = 0;
     double thinkMs = 0;
     double manyRates = 0; // calls per second while all clients were calling, summed over the runs
     for (int rep = 0; rep < kReps; ++rep) {
-        double serverCpu = serverCpuS(server), ownCpu = ownCpuS();
+        Usage server0 = serverUsage(server), own0 = ownUsage();
         QElapsedTimer aloneWall;
         aloneWall.start();
         alone += runClients(server.url, *admin, 1, rounds, lo, failures, 0);
         aloneWallMs += double(aloneWall.nsecsElapsed()) / 1e6;
-        aloneServerCpu += serverCpuS(server) - serverCpu;
-        aloneOwnCpu += ownCpuS() - ownCpu;
+        aloneServer += serverUsage(server) - server0;
+        aloneOwn += ownUsage() - own0;
 
-        serverCpu = serverCpuS(server);
-        ownCpu = ownCpuS();
+        server0 = serverUsage(server);
+        own0 = ownUsage();
         QElapsedTimer wall;
         wall.start();
         double rate = 0;
         many += runClients(server.url, *admin, clients, rounds, lo, failures, 1, 0, &rate);
         manyRates += rate;
         wallS += double(wall.elapsed()) / 1000;
-        manyServerCpu += serverCpuS(server) - serverCpu;
-        manyOwnCpu += ownCpuS() - ownCpu;
+        manyServer += serverUsage(server) - server0;
+        manyOwn += ownUsage() - own0;
 
         // Paced: each client pauses so that all of them together ask for about half of what
         // one client alone gets done without pauses.
@@ -412,10 +421,19 @@ int main(int argc, char **argv)
         pausing += runClients(server.url, *admin, 1, rounds, lo, failures, 0, thinkMs);
     }
     const double perAlone = double(qMax<qsizetype>(1, alone.size())), perMany = double(qMax<qsizetype>(1, many.size()));
+    // Where each side's processor time goes, per call: user and system time and page faults.
+    auto usageLine = [](const char *who, const Usage &u, double calls) {
+        std::printf("  %s: user %.3f ms, system %.3f ms, %.1f page faults per call\n", who, u.userS * 1000 / calls,
+                    u.sysS * 1000 / calls, u.faults / calls);
+    };
     std::printf("one client: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the client\n",
-                aloneWallMs / perAlone, aloneServerCpu * 1000 / perAlone, aloneOwnCpu * 1000 / perAlone);
+                aloneWallMs / perAlone, aloneServer.cpuS() * 1000 / perAlone, aloneOwn.cpuS() * 1000 / perAlone);
+    usageLine("server", aloneServer, perAlone);
+    usageLine("client", aloneOwn, perAlone);
     std::printf("%d clients: %.2f ms per call, of which CPU %.2f ms in the server and %.2f ms in the clients\n", clients,
-                wallS * 1000 / perMany, manyServerCpu * 1000 / perMany, manyOwnCpu * 1000 / perMany);
+                wallS * 1000 / perMany, manyServer.cpuS() * 1000 / perMany, manyOwn.cpuS() * 1000 / perMany);
+    usageLine("server", manyServer, perMany);
+    usageLine("clients", manyOwn, perMany);
     const double p50a = percentile(alone, 0.5), p99a = percentile(alone, 0.99);
     const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
     // Throughput while all the clients are calling: the start of the phase (threads, logins)
