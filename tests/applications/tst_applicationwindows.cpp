@@ -242,6 +242,20 @@ void TestApplicationWindows::fidCheckSetsTypes()
     QVERIFY(!ed.appTypeButton(0)->isEnabled() && ed.appTypeButton(1)->isEnabled());
     QVERIFY(!ed.gbMizezi()->isHidden());
 
+    // reasons marked for that FID go when another FID allows only a first registration:
+    // hidden, they would be saved with it or (reason 7 without its comment) block the save
+    ed.cbMizezi(1)->setChecked(true);
+    ed.cbMizezi(7)->setChecked(true);
+    ed.edMizeziComment()->setText(QStringLiteral("სხვა"));
+    QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000004"), mustReturn));
+    QCOMPARE(ed.appType(), 0);
+    QVERIFY(ed.gbMizezi()->isHidden());
+    QCOMPARE(ed.record().reregisterBits, 0);
+    QVERIFY(ed.edMizeziComment()->text().isEmpty());
+    // and the reasons come back usable for a FID with earlier applications
+    QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000002"), mustReturn));
+    QVERIFY(!ed.gbMizezi()->isHidden() && ed.gbMizezi()->isEnabled());
+
     // a cancelled registration is refused with its message
     exec(QStringLiteral("INSERT INTO FORM_3 (FID) VALUES ('666000000003')"));
     QVERIFY(!ed.dmeFIDCheck(QStringLiteral("666000000003"), mustReturn));
@@ -719,6 +733,68 @@ void TestApplicationWindows::postalCodeLookups()
     ed.edRegion()->setEditText(QStringLiteral("გორი"));
     ed.edRegionExit();
     QCOMPARE(ed.edVillage()->count(), 2);
+
+    // the address chosen and typed: passing again through the unchanged code and unit keeps
+    // it (the lists are refilled); a server failure keeps it too; a new code empties it
+    ed.edCity()->setCurrentIndex(0);
+    ed.edVillage()->setCurrentIndex(1);
+    ed.edAddress()->setEditText(QStringLiteral("ქუჩა 5"));
+    const auto address = [&ed] {
+        return QStringList{ed.edCity()->currentText(), ed.edRegion()->currentText(),
+                           ed.edVillage()->currentText(), ed.edAddress()->currentText()};
+    };
+    const QStringList typed = address();
+    QCOMPARE(typed.at(0), QStringLiteral("თბილისი"));
+    ed.edZipCodeExit();
+    ed.edRegionExit();
+    QCOMPARE(address(), typed);
+    QCOMPARE(ed.edCity()->count(), 1);
+    QCOMPARE(ed.edVillage()->count(), 2);
+
+    ed.edZipCode()->setText(QStringLiteral("9902"));
+    const QUrl good = ServerConnection::instance().baseUrl();
+    ServerConnection::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort())));
+    ed.edZipCodeExit();
+    QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+    ed.edRegion()->setEditText(QStringLiteral("სხვა"));
+    ed.edRegionExit();
+    QCOMPARE(DialogService::shown().size(), 2);
+    ServerConnection::instance().setBaseUrl(good);
+    ed.edRegion()->setEditText(QStringLiteral("გორი"));
+    QCOMPARE(address(), typed);
+
+    ed.edZipCodeExit();   // the code the lists were never filled for
+    QCOMPARE(ed.edCity()->currentText(), QString());
+    QCOMPARE(ed.edAddress()->currentText(), QString());
+    QCOMPARE(ed.edCity()->count(), 0);
+
+    // a saved application keeps its address when the user only passes through the fields
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                        "BIRTH_DATE, PID, FAMILY_MEMBER, ZIP_CODE, CITY, REGION, VILLAGE, ADDRESS, COMMUNICATION_TYPE, OWNER) "
+                        "VALUES (950001, 1, '666000000070', :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 0, '9901', "
+                        "N'თბილისი', N'გორი', N'სოფელი 2', N'ქუჩა 5', 1, :O)"),
+         {makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
+          makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
+          makeParam(QStringLiteral("O"), m_user.id)});
+    TfrAddEditApplicationV3 saved;
+    bool shown = false;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        shown = true;
+        saved.edZipCodeExit();
+        saved.edRegionExit();
+        QCOMPARE(saved.edCity()->count(), 1);
+        saved.btOk()->click();
+        QVERIFY(!saved.isVisible());
+    });
+    saved.ShowForm(fmEdit, 950001);
+    QVERIFY(shown);
+    const ResultSet rs = m_server->adminDatabase()->open(
+        QString(), QStringLiteral("SELECT CITY, REGION, VILLAGE, ADDRESS FROM APPLICATIONS_V3 WHERE REC_ID = 950001"));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("თბილისი"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("გორი"));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("სოფელი 2"));
+    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("ქუჩა 5"));
 }
 
 void TestApplicationWindows::scoreWindowSteps()

@@ -79,6 +79,8 @@ void TfrAddEditApplicationV3::setup()
     m_familyGroup->addButton(ui->rbFamilyMember1, 1);
 
     ui->edOpDate->setText(QString());
+    m_zipListed = ui->edZipCode->text().trimmed();
+    m_villageListed = villageKey();
     ui->dmeFID->setOnCheck([this](const QString &v, bool &mr) { return dmeFIDCheck(v, mr); });
     ui->dmePID->setOnCheck([this](const QString &v, bool &mr) { return dmePIDCheck(v, mr); });
     ui->edBirthDate->setDate(QDate(1980, 1, 1));
@@ -250,6 +252,9 @@ void TfrAddEditApplicationV3::PrepareData()
     for (int i = 1; i <= kReasonBoxes; ++i)
         cbMizezi(i)->setChecked(rereg & (1 << (i - 1)));
     ui->edMizeziComment->setText(f("REREGISTER_TYPE_TEXT").asString());
+    // the loaded address belongs to the loaded postal code and administrative unit
+    m_zipListed = ui->edZipCode->text().trimmed();
+    m_villageListed = villageKey();
     const QString stateStr = f("STATE_STR").asString();
 
     cdsGetFamilyMembers->Close();
@@ -439,6 +444,9 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
         m_appTypeGroup->button(RepeatedAssessment)->setEnabled(false);
         setAppType(FirstRegistration);
         ui->gbMizezi->setVisible(false);
+        // A first registration has no reasons: those marked for an earlier FID go, as when
+        // the type group is left on type 0 (hidden, they would be saved or block the save).
+        rgAppTypeExit();
         break;
     case FidCheckOutcome::RepeatOrCancel:
         m_appTypeGroup->button(FirstRegistration)->setEnabled(false);
@@ -487,10 +495,39 @@ void TfrAddEditApplicationV3::fillZipCombo(QComboBox *combo, const QString &tabl
     combo->setEditText(QString());
 }
 
+QString TfrAddEditApplicationV3::villageKey() const
+{
+    return ui->edZipCode->text().trimmed() + u'\n' + ui->edRegion->currentText();
+}
+
+namespace {
+
+/// The edit texts of some address combos, put back after their lists were refilled.
+struct ComboTexts {
+    QList<std::pair<QComboBox *, QString>> texts;
+    explicit ComboTexts(std::initializer_list<QComboBox *> combos)
+    {
+        for (QComboBox *c : combos)
+            texts.append({c, c->currentText()});
+    }
+    void restore() const
+    {
+        for (const auto &[combo, text] : texts)
+            combo->setEditText(text);
+    }
+};
+
+} // namespace
+
 void TfrAddEditApplicationV3::edZipCodeExit()
 {
     if (m_archive)
         return;
+    // A new postal code empties the four address parts it lists.  Passing through an
+    // unchanged code (the one loaded or last listed) only refills the lists: what the user
+    // chose or typed there stays.  A failed query leaves every text as it was.
+    const QString code = ui->edZipCode->text().trimmed();
+    const ComboTexts before{ui->edCity, ui->edRegion, ui->edGovernment, ui->edAddress};
     try {
         WaitIndicator wait;
         fillZipCombo(ui->edCity, QStringLiteral("ZIP_CODE_CITYS_2"), QStringLiteral("CITY"));
@@ -498,14 +535,23 @@ void TfrAddEditApplicationV3::edZipCodeExit()
         fillZipCombo(ui->edGovernment, QStringLiteral("ZIP_CODE_DISTRICTS_2"), QStringLiteral("DISTRICT"));
         fillZipCombo(ui->edAddress, QStringLiteral("ZIP_CODE_STREETS"), QStringLiteral("STREET"));
     } catch (const std::exception &e) {
+        before.restore();
         DialogService::showError(this, e);
+        return;
     }
+    if (code == m_zipListed)
+        before.restore();
+    m_zipListed = code;
 }
 
 void TfrAddEditApplicationV3::edRegionExit()
 {
     if (m_archive)
         return;
+    // As for the postal code: the village is emptied only for another administrative unit
+    // (or code), and kept when a query fails.
+    const QString key = villageKey();
+    const ComboTexts before{ui->edVillage};
     try {
         WaitIndicator wait;
         prFillComboFromSQL(ui->edVillage,
@@ -518,8 +564,13 @@ void TfrAddEditApplicationV3::edRegionExit()
         ui->edVillage->setCurrentIndex(-1);
         ui->edVillage->setEditText(QString());
     } catch (const std::exception &e) {
+        before.restore();
         DialogService::showError(this, e);
+        return;
     }
+    if (key == m_villageListed)
+        before.restore();
+    m_villageListed = key;
 }
 
 QDate TfrAddEditApplicationV3::opDate(bool *ok) const

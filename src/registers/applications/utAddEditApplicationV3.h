@@ -118,9 +118,14 @@ private:
     void setup();
     applications::FamilyMember applicantAsMember() const;
     void fillZipCombo(QComboBox *combo, const QString &table, const QString &column);
+    /// The postal code and administrative unit the village list is filled for.
+    QString villageKey() const;
     bool opDateInRange(const QDate &d) const;
     QDate opDate(bool *ok) const;
     void focusControl(const QString &name);
+
+    QString m_zipListed;       ///< the postal code the address lists were last filled for (or loaded with)
+    QString m_villageListed;   ///< villageKey() of the last village list (or of the loaded record)
 };
 
 } // namespace zvk
