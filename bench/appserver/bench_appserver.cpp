@@ -192,6 +192,32 @@ Usage ownUsage()
             double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6, double(u.ru_minflt)};
 }
 
+// The machine's processor ticks so far (all processors): idle (with waiting for the disk),
+// stolen by the host, and all.
+struct Ticks {
+    double idle = 0, steal = 0, total = 0;
+    Ticks operator-(const Ticks &o) const { return {idle - o.idle, steal - o.steal, total - o.total}; }
+    Ticks &operator+=(const Ticks &o) { idle += o.idle; steal += o.steal; total += o.total; return *this; }
+};
+Ticks machineTicks()
+{
+    QFile f(QStringLiteral("/proc/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // "cpu  user nice system idle iowait irq softirq steal ..."
+    const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+    Ticks t;
+    for (qsizetype i = 1; i < fields.size() && i <= 8; ++i) {
+        const double v = fields[i].toDouble();
+        t.total += v;
+        if (i == 4 || i == 5)
+            t.idle += v;
+        if (i == 8)
+            t.steal += v;
+    }
+    return t;
+}
+
 void startServer(Server &s, const QString &dataDir, int workers)
 {
     const QString bin = qEnvironmentVariable("ZVK_BINARY_DIR", ZVK_BINARY_DIR) + "/appserver/server/zvk-appserver";
@@ -389,6 +415,7 @@ int main(int argc, char **argv)
     std::atomic<int> failures{0};
     QList<double> alone, many, paced, pausing;
     Usage aloneServer, aloneOwn, manyServer, manyOwn;
+    Ticks manyTicks;
     double aloneWallMs = 0, wallS = 0;
     double thinkMs = 0;
     double manyRates = 0; // calls per second while all clients were calling, summed over the runs
@@ -403,6 +430,7 @@ int main(int argc, char **argv)
 
         server0 = serverUsage(server);
         own0 = ownUsage();
+        const Ticks ticks0 = machineTicks();
         QElapsedTimer wall;
         wall.start();
         double rate = 0;
@@ -411,6 +439,7 @@ int main(int argc, char **argv)
         wallS += double(wall.elapsed()) / 1000;
         manyServer += serverUsage(server) - server0;
         manyOwn += ownUsage() - own0;
+        manyTicks += machineTicks() - ticks0;
 
         // Paced: each client pauses so that all of them together ask for about half of what
         // one client alone gets done without pauses.
@@ -434,6 +463,9 @@ int main(int argc, char **argv)
                 wallS * 1000 / perMany, manyServer.cpuS() * 1000 / perMany, manyOwn.cpuS() * 1000 / perMany);
     usageLine("server", manyServer, perMany);
     usageLine("clients", manyOwn, perMany);
+    if (manyTicks.total > 0)
+        std::printf("  processors meanwhile: %.0f%% idle, %.0f%% taken by the host\n", 100 * manyTicks.idle / manyTicks.total,
+                    100 * manyTicks.steal / manyTicks.total);
     const double p50a = percentile(alone, 0.5), p99a = percentile(alone, 0.99);
     const double p50m = percentile(many, 0.5), p99m = percentile(many, 0.99);
     // Throughput while all the clients are calling: the start of the phase (threads, logins)
