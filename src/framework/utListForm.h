@@ -15,7 +15,9 @@
 #include "DataSetModel.h"
 #include "utAddEditDataForm.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -126,6 +128,8 @@ protected:
 
     virtual void cdsListFilteredDataAfterOpen();
     virtual void cdsListFilteredDataAfterScroll();
+    /// The list was closed (not a refresh in progress): no row buttons, no position.
+    virtual void cdsListFilteredDataAfterClose();
     /// Moves the cursor to the first row whose FID equals the filter's current text.
     void edFID1KeyPress();
 
@@ -143,10 +147,14 @@ private:
     void runEditor(TFormMode mode, bool needsRow, bool refreshAfter);
     void refreshList();
     void updateRowButtons();
+    void fitColumns(bool hasRows);
 
     std::unique_ptr<TfrAddEditDataForm> m_editor;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     bool m_created = false;
+    QStringList m_fittedFields; // the columns last fitted to their contents
+    bool m_fittedWithRows = false;
+    QHash<QString, int> m_columnWidths; // field -> width of its column
     QMdiSubWindow *m_subWindow = nullptr;
 };
 

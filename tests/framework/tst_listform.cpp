@@ -450,6 +450,74 @@ private slots:
         QCOMPARE(DialogService::shown().size(), 1);
     }
 
+    void failedSearchLeavesNoRowButtonsNorPosition()
+    {
+        addRow(QStringLiteral("000000000141"), supervisor.id);
+        addRow(QStringLiteral("000000000142"), supervisor.id);
+        TestList w;
+        w.FormCreate();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 2);
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("1 / 2"));
+        // The next search fails on its second row: the list of the search before is gone, and
+        // so are the buttons that act on a row and the position.
+        w.failAt = fx->scalar(QStringLiteral("select max(REC_ID) from SOCIALS_PRN_WITHOUT_PRC")).toLongLong();
+        w.btFindClick();
+        QCOMPARE(DialogService::shown().size(), 1);
+        QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
+        QVERIFY(!w.cdsListFilteredData->isActive());
+        for (QPushButton *b : {w.btEdit(), w.btDelete(), w.btView(), w.btExcel()})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(w.btAdd()->isEnabled());
+        QCOMPARE(w.statusPanelText(0), QString());
+        // A later good search brings them back.
+        w.failAt = 0;
+        w.btFindClick();
+        for (QPushButton *b : {w.btEdit(), w.btDelete(), w.btView(), w.btExcel()})
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("1 / 2"));
+    }
+
+    void columnWidthsAreFittedOnceAndThenKept()
+    {
+        TestList w;
+        w.FormCreate(); // nothing yet: the columns are as wide as their titles
+        QTableView *grid = w.dbgListFilteredData();
+        const int fid = w.dsListFilteredData->columnOf(QStringLiteral("FID"));
+        QVERIFY(fid >= 0);
+        const int titleWidth = grid->columnWidth(fid);
+
+        // The first rows fit the columns to their contents.
+        addRow(QStringLiteral("000000000151"), supervisor.id);
+        w.btFindClick();
+        QVERIFY(grid->columnWidth(fid) > titleWidth);
+
+        // A width the user set survives a refresh and another search of the same columns.
+        grid->setColumnWidth(fid, 333);
+        addRow(QStringLiteral("000000000152"), supervisor.id);
+        w.FormActivate();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 2);
+        QCOMPARE(grid->columnWidth(fid), 333);
+        w.btFindClick();
+        QCOMPARE(grid->columnWidth(fid), 333);
+    }
+
+    void designedColumnWidthsWin()
+    {
+        addRow(QStringLiteral("000000000161"), supervisor.id);
+        TestList w;
+        QList<DataSetModel::ColumnSpec> cols;
+        for (const char *field : {"REC_ID", "FID", "STATE", "REC_DATE"}) {
+            DataSetModel::ColumnSpec c;
+            c.field = QString::fromLatin1(field);
+            c.width = c.field == u"FID" ? 40 : -1;
+            cols << c;
+        }
+        w.dsListFilteredData->setColumns(cols);
+        w.FormCreate();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 1);
+        QCOMPARE(w.dbgListFilteredData()->columnWidth(1), 40);
+    }
+
     void serverErrorKeepsTheWindowUsable()
     {
         addRow(QStringLiteral("000000000131"), supervisor.id);
