@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -324,6 +325,33 @@ QString TDBGridToExcel::defaultFileName(const QString &title, const QDateTime &w
     return base.left(80) + when.toString(QStringLiteral("_yyyyMMdd_HHmmss")) + QStringLiteral(".xlsx");
 }
 
+QString TDBGridToExcel::freeFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo fi(path);
+    const QString base = fi.completeBaseName();
+    const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = fi.dir().filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString TDBGridToExcel::gridTitle() const
+{
+    // The grid's own window: in the main frame a register is a child window, whose title is
+    // the register's, while window() would be the main window.
+    for (QWidget *w = m_grid; w; w = w->parentWidget()) {
+        if (!w->windowTitle().trimmed().isEmpty())
+            return w->windowTitle();
+        if (w->isWindow())
+            break;
+    }
+    return QString();
+}
+
 bool TDBGridToExcel::Execute()
 {
     if (!m_grid || !m_grid->model() || m_grid->model()->rowCount() == 0)
@@ -338,7 +366,9 @@ bool TDBGridToExcel::Execute()
         if (dir.isEmpty())
             dir = QDir::homePath();
         QDir().mkpath(dir);
-        path = QDir(dir).filePath(defaultFileName(m_grid->window()->windowTitle(), QDateTime::currentDateTime()));
+        // Two exports within one second (or of two windows of one register) do not overwrite
+        // each other.
+        path = freeFileName(QDir(dir).filePath(defaultFileName(gridTitle(), QDateTime::currentDateTime())));
     }
 
     GridExportOptions opt;

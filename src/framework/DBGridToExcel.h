@@ -76,7 +76,7 @@ public:
     QStringList PVColFields, PVRowFields, PVDataFields;
 
     /// Where Execute() writes.  Empty (the default): a new file in the user's documents
-    /// folder named after the grid's window and the time.
+    /// folder named after the grid's window (gridTitle) and the time.
     QString OutputPath;
     /// Open the file in the desktop's spreadsheet program when done; off under the offscreen
     /// platform and in scripted (test) mode.
@@ -93,6 +93,11 @@ public:
     /// A file name for an export of the given window title; only letters, digits, blanks,
     /// '-', '_' and '.' are kept.
     static QString defaultFileName(const QString &title, const QDateTime &when);
+    /// `path` when no file has it yet, otherwise the first free "<name>_2.<ext>", "_3"...
+    static QString freeFileName(const QString &path);
+
+    /// The title of the grid's own window (its register window also inside the main frame).
+    QString gridTitle() const;
 
 private:
     QPointer<QTableView> m_grid;

@@ -7,7 +7,12 @@
 #include "GeoText.h"
 #include "XlsxWriter.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProgressBar>
@@ -269,6 +274,56 @@ private slots:
         QCOMPARE(DialogService::shown().size(), 1);
         QCOMPARE(DialogService::shown().first().kind, DialogService::Kind::Error);
         QVERIFY(exporter.lastFile().isEmpty());
+    }
+
+    void defaultFileIsNamedAfterTheGridsWindow()
+    {
+        // A register inside the main frame: its file takes the register's title, not the main
+        // window's; a second export in the same second gets a name of its own.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldXdg.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldXdg);
+        });
+
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Main frame"));
+        auto *mdi = new QMdiArea(&main);
+        main.setCentralWidget(mdi);
+        auto *list = new QWidget;
+        list->setWindowTitle(QStringLiteral("Disables"));
+        auto *lay = new QVBoxLayout(list);
+        Grid g(sampleRows(2));
+        g.view.setWindowTitle(QString());
+        lay->addWidget(&g.view);
+        mdi->addSubWindow(list);
+        const auto unparent = qScopeGuard([&] { g.view.setParent(nullptr); });
+
+        TDBGridToExcel exporter;
+        exporter.setDBGrid(&g.view);
+        exporter.ShowPath = false;
+        QCOMPARE(exporter.gridTitle(), QStringLiteral("Disables"));
+        QVERIFY(exporter.Execute());
+        const QFileInfo first(exporter.lastFile());
+        QVERIFY2(first.fileName().startsWith(QStringLiteral("Disables_")), qPrintable(first.fileName()));
+        QVERIFY(first.absoluteFilePath().startsWith(home.path()));
+        QVERIFY(first.exists());
+
+        const QString taken = first.absoluteFilePath();
+        QCOMPARE(TDBGridToExcel::freeFileName(taken),
+                 first.dir().filePath(first.completeBaseName() + QStringLiteral("_2.xlsx")));
+        QFile(first.dir().filePath(first.completeBaseName() + QStringLiteral("_2.xlsx"))).open(QIODevice::WriteOnly);
+        QCOMPARE(TDBGridToExcel::freeFileName(taken),
+                 first.dir().filePath(first.completeBaseName() + QStringLiteral("_3.xlsx")));
+        const QString fresh = first.dir().filePath(QStringLiteral("none.xlsx"));
+        QCOMPARE(TDBGridToExcel::freeFileName(fresh), fresh);
     }
 
     void defaultFileNameIsSafe()
