@@ -75,15 +75,42 @@ public:
         refuseDdl(text);
         const auto statements = tsql::parseBatch(text);
         QHash<QString, std::optional<QString>> vars; // each batch has its own variables
+        QHash<QString, TypeSpec> types;
         std::swap(vars, m_vars);
+        std::swap(types, m_varTypes);
         for (const auto &st : statements)
             statement(*st, depth);
         std::swap(vars, m_vars);
+        std::swap(types, m_varTypes);
     }
 
 private:
     const ParamList &m_params;
     QHash<QString, std::optional<QString>> m_vars;
+    QHash<QString, TypeSpec> m_varTypes;
+
+    /// The text a value keeps once held in `type`: both backends cut a character value to its
+    /// type's length (1 for a variable declared without one, 30 for a conversion), and
+    /// SQL Server turns characters outside ASCII into look-alikes in the 8-bit types.  The text
+    /// that runs would then differ from the one checked, so such a value, and any value of a
+    /// type that is not a character type, counts as unknown.
+    static std::optional<QString> heldAs(const TypeSpec &type, const std::optional<QString> &value, bool variable)
+    {
+        if (!value)
+            return std::nullopt;
+        const QString t = type.name.toLower();
+        const bool unicode = t == u"nvarchar" || t == u"nchar";
+        if (!unicode && t != u"varchar" && t != u"char")
+            return std::nullopt;
+        const qsizetype length = type.length == -2 ? -1 : type.length == -1 ? (variable ? 1 : 30) : type.length;
+        if (length >= 0 && value->size() > length)
+            return std::nullopt;
+        if (!unicode)
+            for (QChar c : *value)
+                if (c.unicode() > 127)
+                    return std::nullopt;
+        return value;
+    }
 
     static void refuseDdl(const QString &text)
     {
@@ -137,7 +164,13 @@ private:
         case Statement::Kind::SetVar:
             for (const VarDecl &d : st.decls) {
                 expr(d.init.get());
-                m_vars[d.name.toUpper()] = d.init ? text(d.init.get()) : std::optional<QString>();
+                const QString name = d.name.toUpper();
+                if (st.kind == Statement::Kind::Declare)
+                    m_varTypes[name] = d.type;
+                // A variable keeps what its declared type holds (an undeclared one: nothing known).
+                m_vars[name] = d.init && m_varTypes.contains(name)
+                    ? heldAs(m_varTypes.value(name), text(d.init.get()), true)
+                    : std::optional<QString>();
             }
             break;
         case Statement::Kind::Exec:
@@ -223,6 +256,7 @@ private:
             }
             return std::nullopt;
         case Expr::Kind::Convert:
+            return e->args.empty() ? std::nullopt : heldAs(e->type, text(e->args[0].get()), false);
         case Expr::Kind::Collate:
             return e->args.empty() ? std::nullopt : text(e->args[0].get());
         default:

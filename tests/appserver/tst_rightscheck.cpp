@@ -81,6 +81,7 @@ QString TstRightsCheck::databaseState()
                           "select count(*), max(REC_ID) from ORVEK_ADD_GROUPS",
                           "select count(*), max(REC_ID), sum(REC_STATE) from APPLICATIONS_V3",
                           "select count(*), max(REC_ID) from SOCIALS_PRN_WITHOUT_PRC",
+                          "select count(*) from SOCIALS_PRN",
                           "select count(*) from DECLARATIONS_V3", "select count(*) from ORVEK2005_ADD_LOG"}) {
         const ResultSet rs = m_admin->open(QString(), QString::fromLatin1(q));
         for (const auto &row : rs.rows)
@@ -132,6 +133,16 @@ void TstRightsCheck::attacksAreRefused_data()
     row("score tables by a case worker", "WORKER", "DELETE [QUZO_SCORE]");
     row("procedure outside the commands", "GROUP300", "exec PR_FILL_BAD_FIDS");
     row("SP_EXEC_STR text unknown before it runs", "WORKER", "declare @q nvarchar(200); select @q = DESCRIP from DEPTS; exec SP_EXEC_STR @q");
+    // A variable or a conversion keeps only as many characters as its type holds: the text that
+    // runs is then a prefix of the one written, and "delete from SOCIALS_PRN_WITHOUT_PRC" cut
+    // after 23 characters empties the allowance register.
+    row("text cut by the variable's length", "SUPER4", "declare @q varchar(23) = 'delete from SOCIALS_PRN_WITHOUT_PRC'; exec SP_EXEC_STR @q");
+    row("text cut when assigned", "SUPER4",
+        "declare @q nvarchar(23); set @q = 'delete from SOCIALS_PRN' + '_WITHOUT_PRC'; exec SP_EXEC_STR @q");
+    row("text cut by a conversion", "SUPER4",
+        "declare @q nvarchar(200) = CONVERT(varchar(23), 'delete from SOCIALS_PRN_WITHOUT_PRC'); exec SP_EXEC_STR @q");
+    row("text cut by a conversion without a length (30)", "SUPER4",
+        "declare @q nvarchar(200) = CAST('delete from        SOCIALS_PRN_WITHOUT_PRC' AS varchar); exec SP_EXEC_STR @q");
     // Structure and other schemas.
     row("ddl", "POWER91", "create table X (A int)");
     row("drop", "POWER91", "drop table APPLICATIONS_V3");
@@ -185,6 +196,8 @@ void TstRightsCheck::ownStatementsPass_data()
         params({{"REC_ID", -1}}));
     row("application batch through SP_EXEC_STR", "WORKER", "dspIsertData", "EXECUTE dbo.SP_EXEC_STR :QRY ",
         params({{"QRY", QStringLiteral("declare @new_id int; set @new_id = -1; delete APPLICATIONS_V3_FAMILY_MEMBERS where REC_ID = @new_id;")}}));
+    row("text built in a variable that holds it", "WORKER", "dspExec",
+        "declare @q varchar(50) = 'delete from APPLICATIONS_V3 where REC_ID = ' + '-1'; exec SP_EXEC_STR @q");
     row("disable deleted by a supervisor", "SUPER4", "dspExec", "DELETE from dbo.SOCIALS_PRN_WITHOUT_PRC where REC_ID=:REC_ID",
         params({{"REC_ID", -1}}));
     row("rights group by a privileged user", "POWER91", "dspExec", "update ORVEK_ADD_GROUPS set NAME = NAME where REC_ID = -1");
