@@ -82,6 +82,7 @@ private slots:
     void mismatchAfterConfirmation();
     void memberDialogMismatchAfterConfirmation_data();
     void memberDialogMismatchAfterConfirmation();
+    void serverFailureKeepsInput();
     void listFiltersAuthorisationAndColours();
     void archiveViewerIsReadOnly();
     void declarationsPidFilter();
@@ -548,6 +549,64 @@ void TestApplicationWindows::memberDialogMismatchAfterConfirmation()
     QVERIFY(handled);
     QCOMPARE(ed.members().size(), 1);
     QCOMPARE(ed.members().rows().at(0).pid, kGiorgiPid);
+}
+
+// The application server unreachable: the FID check accepts nothing and leaves every type
+// selectable; OK shows the error and keeps the editor open with all its input, which saves
+// once the server answers again.
+void TestApplicationWindows::serverFailureKeepsInput()
+{
+    const QString fid = QStringLiteral("666000000080");
+    const QUrl good = ServerConnection::instance().baseUrl();
+    const QUrl down(QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort()));
+    TfrAddEditApplicationV3 ed;
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        handled = true;
+        ed.edOpDate()->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        bool mustReturn = false;
+        ServerConnection::instance().setBaseUrl(down);
+        QVERIFY(!ed.dmeFIDCheck(fid, mustReturn));
+        ServerConnection::instance().setBaseUrl(good);
+        QVERIFY(mustReturn);
+        QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(ed.appTypeButton(i)->isEnabled());
+
+        QVERIFY(ed.dmeFIDCheck(fid, mustReturn));
+        ed.dmeFID()->setValue(fid);
+        confirmApplicant(ed, kNinoPid, kNinoBirth);
+        ed.familyMemberButton(0)->click();
+        queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+        ed.btAddClick();
+        ed.cbCommunication(3)->setChecked(true);
+        ed.edContaqtPhone()->setText(QStringLiteral("599111222"));
+        const ApplicationV3Record typed = ed.record();
+
+        ServerConnection::instance().setBaseUrl(down);
+        const int boxes = DialogService::shown().size();
+        ed.btOk()->click();
+        ServerConnection::instance().setBaseUrl(good);
+        QCOMPARE(DialogService::shown().size(), boxes + 1);
+        QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+        QVERIFY(ed.isVisible());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1'").arg(fid)), 0);
+        const ApplicationV3Record kept = ed.record();
+        QCOMPARE(kept.fid, typed.fid);
+        QCOMPARE(kept.pid, typed.pid);
+        QCOMPARE(kept.firstName, typed.firstName);
+        QCOMPARE(kept.phone, typed.phone);
+        QCOMPARE(kept.communicationBits, typed.communicationBits);
+        QCOMPARE(ed.members().size(), 2);
+
+        ed.btOk()->click();
+        QVERIFY(!ed.isVisible());
+    });
+    ed.ShowForm(fmAdd, -1);
+    QVERIFY(handled);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1' AND PHONE = '599111222'").arg(fid)), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M JOIN APPLICATIONS_V3 A ON A.REC_ID = M.REC_ID "
+                                   "WHERE A.FID = '%1'").arg(fid)), 2);
 }
 
 void TestApplicationWindows::listFiltersAuthorisationAndColours()
