@@ -25,6 +25,7 @@ bool relogin(ServerClient &client, const QString &userName, QWidget *parent)
     });
     TfrLoginPrompt prompt(parent, &client);
     prompt.setUserName(userName);
+    prompt.setFillsSession(false);
     if (auto *name = qobject_cast<QLineEdit *>(prompt.control("edUserName")))
         name->setReadOnly(true);
     return DialogService::exec(&prompt) == QDialog::Accepted;

@@ -4,7 +4,8 @@
 // the login window comes up again with the user's name filled in and the password empty.
 // Once the password is accepted the refused call is sent again, so the window that made it
 // goes on with what the user typed; cancelling the login lets the call fail with the
-// server's message and leaves the window as it was.
+// server's message and leaves the window as it was.  The session record is not refilled: the
+// windows, menus and caption go on as the start-up built them.
 
 #include <QString>
 

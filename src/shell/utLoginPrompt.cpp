@@ -122,8 +122,8 @@ bool TfrLoginPrompt::check()
         ui->edUserName->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    TSessionInfo &s = sessionForUpdate();
-    s.fillFromUserRow(r.user);
+    if (m_fillsSession)
+        sessionForUpdate().fillFromUserRow(r.user);
     ui->edUserName->setFocus(Qt::OtherFocusReason);
     accept();
     return true;

@@ -19,6 +19,11 @@ public:
     void setUserName(const QString &name);
     QString userName() const;
 
+    /// Whether a successful check fills the session record (the default, the start-up login).
+    /// A repeated login of a running session only confirms the password: the session stays as
+    /// the start-up filled it, so the rights, menus and caption built from it still agree.
+    void setFillsSession(bool fills) { m_fillsSession = fills; }
+
     /// The check; acts only when OK is the window's active control.  Returns true on success.
     bool btOkClick();
 
@@ -35,4 +40,5 @@ private:
     std::unique_ptr<Ui::TfrLoginPrompt> ui;
     zvk::ServerClient *m_client;
     bool m_checking = false;
+    bool m_fillsSession = true;
 };

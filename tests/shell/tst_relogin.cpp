@@ -1,8 +1,8 @@
 // Recovery of a lost session in the client, against the real application server: the login
 // window comes up with the user's name (fixed) and an empty password, the refused call of a
-// window's dataset is sent again with the window's input, a cancelled login leaves the input
-// in place; the call time-outs come from the configuration file and long-running datasets
-// wait up to the long one.
+// window's dataset is sent again with the window's input and the session record stays as it
+// was, a cancelled login leaves the input in place; the call time-outs come from the
+// configuration file and long-running datasets wait up to the long one.
 
 #include "AppConfig.h"
 #include "AppContext.h"
@@ -88,6 +88,18 @@ void TestRelogin::loginWindowRepeatsTheWindowsCall()
     const qint64 depts = ds.FieldByName(QStringLiteral("N")).asInteger();
     QVERIFY(depts > 0);
 
+    // The session as the start-up filled it; its group and region differ from the user's row
+    // now (an administrator changed them meanwhile): the repeated login leaves it unchanged.
+    TSessionInfo before;
+    before.USER_ID = m_user.id;
+    before.USER_NAME = m_user.name;
+    before.USER_FULL_NAME = QStringLiteral("Before");
+    before.GROUP_ID = m_user.group + 100;
+    before.REGION_ID = 1205;
+    before.TOP_REGION_ID = 12;
+    before.SupervisorGroup = true;
+    setSession(before);
+
     client.setToken(QStringLiteral("expired"));
     int prompts = 0;
     int timeoutDuringCall = 0;
@@ -115,6 +127,12 @@ void TestRelogin::loginWindowRepeatsTheWindowsCall()
     QCOMPARE(ds.FieldByName(QStringLiteral("N")).asInteger(), depts);
     QCOMPARE(ds.ParamByName(QStringLiteral("REGION_ID")).value().toInt(), 1);
     QCOMPARE(session().USER_ID, m_user.id);
+    QCOMPARE(session().USER_NAME, before.USER_NAME);
+    QCOMPARE(session().USER_FULL_NAME, before.USER_FULL_NAME);
+    QCOMPARE(session().GROUP_ID, before.GROUP_ID);
+    QCOMPARE(session().REGION_ID, before.REGION_ID);
+    QCOMPARE(session().TOP_REGION_ID, before.TOP_REGION_ID);
+    QVERIFY(session().SupervisorGroup);
     // The long-running dataset waited with the long limit, and the usual one is back.
     QCOMPARE(timeoutDuringCall, 1800000);
     QCOMPARE(client.timeout(), 60000);
