@@ -60,16 +60,13 @@ template <typename T> QWidget *child(QWidget *parent)
     return w;
 }
 
-/// A modal window: created, run through the dialog service, released on return.
+/// A modal window: created, run through the dialog service, released on return.  Only a
+/// dialog can be run this way: a plain widget would be released as soon as it was shown.
 template <typename T> QWidget *modal(QWidget *parent)
 {
+    static_assert(std::is_base_of_v<QDialog, T>, "a modal command opens a QDialog");
     std::unique_ptr<T> w(new T(parent));
-    if constexpr (std::is_base_of_v<QDialog, T>) {
-        DialogService::exec(w.get());
-    } else {
-        w->setWindowModality(Qt::ApplicationModal);
-        w->show();
-    }
+    DialogService::exec(w.get());
     return nullptr;
 }
 

@@ -44,8 +44,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ORVEK Software Group"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvek 2005"));
-    // The application's title (task bar, dialogs without a caption of their own).
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zvk დამატება"));
+    // The application's title "Zvk დამატება" reaches the task bar through the desktop entry
+    // (zvk-client.desktop).  It is not set as Qt's display name: X11 and Wayland append that
+    // to every window's caption ("... — Zvk დამატება"), and the main window's caption and
+    // the dialogs' captions are to read exactly as the program sets them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zvk-client"));
     mapGeorgianFonts();
 
     const zvk::shell::StartOptions options = zvk::shell::parseArguments(QCoreApplication::arguments());

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -197,8 +198,11 @@ bool TfrClientMain::FormCreate()
     sessionForUpdate().USER_NAME = config.userName();
     auto &kb = keyboard::KeyboardLayouts::instance();
     if (!kb.setGeoLayoutId(config.keyLayout()))
-        qWarning("KEY_LAYOUT '%s' is longer than %d characters; the default layout is used",
-                 qPrintable(config.keyLayout()), keyboard::kLayoutIdCapacity);
+        DialogService::warning(this, QStringLiteral("KEY_LAYOUT \"%1\" of %2 is longer than %3 characters: "
+                                                    "the Georgian keyboard layout %4 is used instead.")
+                                         .arg(config.keyLayout(), QDir::toNativeSeparators(m_configPath))
+                                         .arg(keyboard::kLayoutIdCapacity)
+                                         .arg(kb.geoLayoutId()));
 
     // 3. Reachability.
     {

@@ -8,6 +8,7 @@
 #include "DialogService.h"
 #include "GeoText.h"
 #include "KeyboardLayout.h"
+#include "ServerConnection.h"
 #include "Session.h"
 #include "TestServer.h"
 #include "utClientMain.h"
@@ -94,6 +95,8 @@ private slots:
     void cannotConnect();
     void loginWritesStoredNameAndCaption();
     void loginFailuresKeepWindowOpen();
+    void layoutIdFromConfiguration_data();
+    void layoutIdFromConfiguration();
     void keyboardRunsCheckOnlyFromPassword_data();
     void keyboardRunsCheckOnlyFromPassword();
     void upperCaseInputKeepsLegacyLetters();
@@ -215,6 +218,7 @@ void TestStartup::versionGate_data()
     QTest::addColumn<bool>("starts");
     QTest::newRow("equal") << QVariant(QStringLiteral("20190317-1")) << true;
     QTest::newRow("equal with blanks") << QVariant(QStringLiteral(" 20190317-1 ")) << true;
+    QTest::newRow("equal, trailing blank") << QVariant(QStringLiteral("20190317-1 ")) << true;
     QTest::newRow("later release") << QVariant(QStringLiteral("20190318-1")) << false;
     QTest::newRow("later build") << QVariant(QStringLiteral("20190317-2")) << false;
     QTest::newRow("proper prefix") << QVariant(QStringLiteral("20190317")) << true;
@@ -301,11 +305,67 @@ void TestStartup::loginFailuresKeepWindowOpen()
         QVERIFY(!submit(p, QStringLiteral("plain"), QStringLiteral("wrong")));
         texts << DialogService::lastText();
         QVERIFY(p->isVisible());
+        // The server stops answering: the error box shows why, the window stays open with
+        // the typed name and password in place, and the next try goes through.
+        ServerConnection &conn = ServerConnection::instance();
+        const QUrl serverUrl = conn.baseUrl();
+        conn.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort())));
+        const bool passed = submit(p, QStringLiteral("plain"), QStringLiteral("pw4"));
+        conn.setBaseUrl(serverUrl);
+        QVERIFY(!passed);
+        QCOMPARE(DialogService::shown().last().kind, DialogService::Kind::Error);
+        QVERIFY2(DialogService::lastText().contains(QStringLiteral("Cannot reach the application server")),
+                 qPrintable(DialogService::lastText()));
+        QVERIFY(p->isVisible());
+        QCOMPARE(edit(p, "edUserName")->text(), QStringLiteral("plain"));
+        QCOMPARE(edit(p, "edUserPass")->text(), QStringLiteral("pw4"));
+        QCOMPARE(p->focusWidget(), p->control("edUserName"));
         // Lower-case password: the digest is made of the upper-case form.
         QVERIFY(submit(p, QStringLiteral("plain"), QStringLiteral("pw4")));
     }));
     QCOMPARE(texts, (QStringList{"User Not Found", "Incorreect Password"}));
     QCOMPARE(session().USER_ID, kPlain.id);
+}
+
+void TestStartup::layoutIdFromConfiguration_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("layoutId");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("8 characters") << "00000409" << "00000409" << false;
+    QTest::newRow("9 characters fill the buffer") << "000004370" << "000004370" << false;
+    QTest::newRow("shorter") << "437" << "437" << false;
+    QTest::newRow("10 characters do not fit") << "0000043700" << "00000437" << true;
+}
+
+void TestStartup::layoutIdFromConfiguration()
+{
+    REQUIRE_SERVER();
+    QFETCH(QString, configured);
+    QFETCH(QString, layoutId);
+    QFETCH(bool, reported);
+    const StartOptions o = options(QStringLiteral("layout.ini"));
+    QFile::remove(o.configPath);
+    QSettings(o.configPath, QSettings::IniFormat).setValue(QStringLiteral("KEY_LAYOUT"), configured);
+    keyboard::KeyboardLayouts::instance().setGeoLayoutId(QStringLiteral("a0000437"));
+    bool loginShown = false;
+    TfrClientMain w(o);
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        loginShown = true;
+        cancelLogin()(qobject_cast<TfrLoginPrompt *>(d));
+    });
+    QVERIFY(!w.FormCreate());
+    // A value that does not fit is reported and replaced; the start goes on to the login.
+    QVERIFY(loginShown);
+    QCOMPARE(keyboard::KeyboardLayouts::instance().geoLayoutId(), layoutId);
+    const auto shown = DialogService::shown();
+    const bool warned = !shown.isEmpty() && shown.first().kind == DialogService::Kind::Warning;
+    QCOMPARE(warned, reported);
+    if (reported) {
+        QVERIFY2(shown.first().text.contains(configured) && shown.first().text.contains(QStringLiteral("00000437")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(shown.size(), 2); // the message, then the login window
+    }
 }
 
 void TestStartup::keyboardRunsCheckOnlyFromPassword_data()
