@@ -289,8 +289,15 @@ void TfrListForm::refreshList()
 {
     if (!cdsListFilteredData->isActive())
         return;
+    // The current record stays current also when the rows above it changed (added by another
+    // window, or moved by an edit in a sorted list); a record that went (deleted) leaves the
+    // cursor on the same row number.
+    const QVariant recId = currentValue(QStringLiteral("REC_ID"));
     WaitIndicator wait;
     cdsListFilteredData->Refresh();
+    if (!isNullValue(recId) && cdsListFilteredData->isActive()
+        && cdsListFilteredData->fieldIndex(QStringLiteral("REC_ID")) >= 0)
+        cdsListFilteredData->Locate(QStringLiteral("REC_ID"), recId);
 }
 
 // ---------------------------------------------------------------- dataset events

@@ -367,6 +367,33 @@ private slots:
         QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
     }
 
+    void refreshKeepsTheSortAndTheCurrentRecord()
+    {
+        addRow(QStringLiteral("000000000172"), supervisor.id);
+        addRow(QStringLiteral("000000000174"), supervisor.id);
+        TestList w;
+        w.FormCreate();
+        const int fidColumn = w.dsListFilteredData->columnOf(QStringLiteral("FID"));
+        emit w.dbgListFilteredData()->horizontalHeader()->sectionClicked(fidColumn);
+        w.dbgListFilteredData()->selectRow(1);
+        QCOMPARE(w.currentValue(QStringLiteral("FID")).toString(), QStringLiteral("000000000174"));
+        // Another window adds a family that sorts above the current one.
+        addRow(QStringLiteral("000000000171"), supervisor.id);
+        w.FormActivate();
+        QCOMPARE(column(w.cdsListFilteredData, QStringLiteral("FID")),
+                 (QStringList{QStringLiteral("000000000171"), QStringLiteral("000000000172"), QStringLiteral("000000000174")}));
+        QCOMPARE(w.currentValue(QStringLiteral("FID")).toString(), QStringLiteral("000000000174"));
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("3 / 3"));
+        QCOMPARE(w.dbgListFilteredData()->currentIndex().row(), 2);
+        // The current record deleted elsewhere: the cursor stays on its row number.
+        fx->exec(QStringLiteral("DELETE FROM SOCIALS_PRN_WITHOUT_PRC WHERE FID = '000000000174'"));
+        w.dbgListFilteredData()->selectRow(1);
+        fx->exec(QStringLiteral("DELETE FROM SOCIALS_PRN_WITHOUT_PRC WHERE FID = '000000000172'"));
+        w.FormActivate();
+        QCOMPARE(w.cdsListFilteredData->RecordCount(), 1);
+        QCOMPARE(w.statusPanelText(0), QStringLiteral("1 / 1"));
+    }
+
     void activationRefreshes()
     {
         TestList w;
