@@ -262,6 +262,40 @@ void TestApplicationWindows::fidCheckSetsTypes()
     QVERIFY(!ed.dmeFIDCheck(QStringLiteral("666000000003"), mustReturn));
     QVERIFY(mustReturn);
     QCOMPARE(DialogService::lastText(), msg::FidCancelled);
+
+    // a saved repeated assessment keeps its type and reasons when its FID is checked again
+    // (the family has no other application: a new one could only be a first registration)
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                        "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, REREGISTER_TYPE, REREGISTER_TYPE_TEXT, OWNER) "
+                        "VALUES (960001, 2, '666000000005', :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, 65, N'სხვა', :O)"),
+         {makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
+          makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
+          makeParam(QStringLiteral("O"), m_user.id)});
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
+                        "VALUES (960001, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
+         {makeParam(QStringLiteral("PID"), kNinoPid)});
+    TfrAddEditApplicationV3 saved;
+    bool shown = false;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        shown = true;
+        bool mr = true;
+        QVERIFY(saved.dmeFIDCheck(QStringLiteral("666000000005"), mr));
+        QCOMPARE(saved.appType(), 2);
+        QVERIFY(!saved.gbMizezi()->isHidden());
+        QCOMPARE(saved.record().reregisterBits, 65);
+        QCOMPARE(saved.edMizeziComment()->text(), QStringLiteral("სხვა"));
+        // the refusals still hold
+        QVERIFY(!saved.dmeFIDCheck(QStringLiteral("666000000003"), mr));
+        QCOMPARE(DialogService::lastText(), msg::FidCancelled);
+        QCOMPARE(saved.appType(), 2);
+        saved.dmeFID()->setValue(QStringLiteral("666000000005"));
+        saved.btOk()->click();
+        QVERIFY(!saved.isVisible());
+    });
+    saved.ShowForm(fmEdit, 960001);
+    QVERIFY(shown);
+    QCOMPARE(scalar(QStringLiteral("SELECT REREGISTER_TYPE FROM APPLICATIONS_V3 WHERE REC_ID = 960001")), 65);
+    QCOMPARE(scalar(QStringLiteral("SELECT APPLICATION_TYPE FROM APPLICATIONS_V3 WHERE REC_ID = 960001")), 2);
 }
 
 void TestApplicationWindows::memberDialogOkNeedsNames()

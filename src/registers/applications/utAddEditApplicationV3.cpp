@@ -219,6 +219,7 @@ void TfrAddEditApplicationV3::PrepareData()
     ui->dmeFID->setValue(f("FID").asString());
     setAppType(int(f("APPLICATION_TYPE").asInteger()));
     ui->rgAppType->setEnabled(false);
+    m_typeLoaded = true;
     ui->gbMizezi->setVisible(f("APPLICATION_TYPE").asInteger() == RepeatedAssessment);
     const QDate doc = f("DOC_DATE").asDate();
     ui->edOpDate->setText(doc.isValid() ? doc.toString(QLatin1String(kDateFormat)) : QString());
@@ -417,8 +418,12 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
         return true;
     }
     MustReturn = true;
-    for (QAbstractButton *b : m_appTypeGroup->buttons())
-        b->setEnabled(true);
+    // An opened application keeps the type it was saved with (the save does not write it
+    // back): the check may still refuse the FID, but it chooses no type and no reasons, which
+    // would otherwise apply the wrong type's rules to the save and drop the saved reasons.
+    if (!m_typeLoaded)
+        for (QAbstractButton *b : m_appTypeGroup->buttons())
+            b->setEnabled(true);
     FidCheckColumns cols;
     try {
         WaitIndicator wait;
@@ -440,6 +445,8 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
         DialogService::information(this, fidCheckMessage(o));
         return false;
     case FidCheckOutcome::FirstOnly:
+        if (m_typeLoaded)
+            break;
         m_appTypeGroup->button(Cancellation)->setEnabled(false);
         m_appTypeGroup->button(RepeatedAssessment)->setEnabled(false);
         setAppType(FirstRegistration);
@@ -449,6 +456,8 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
         rgAppTypeExit();
         break;
     case FidCheckOutcome::RepeatOrCancel:
+        if (m_typeLoaded)
+            break;
         m_appTypeGroup->button(FirstRegistration)->setEnabled(false);
         setAppType(RepeatedAssessment);
         ui->gbMizezi->setVisible(true);

@@ -124,6 +124,7 @@ private:
     QDate opDate(bool *ok) const;
     void focusControl(const QString &name);
 
+    bool m_typeLoaded = false; ///< the type comes from the opened record (edit, view)
     QString m_zipListed;       ///< the postal code the address lists were last filled for (or loaded with)
     QString m_villageListed;   ///< villageKey() of the last village list (or of the loaded record)
 };
