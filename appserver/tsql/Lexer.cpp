@@ -122,8 +122,13 @@ private:
             if (c.isSpace()) {
                 advanceOver(i + 1);
             } else if (c == u'-' && i + 1 < s.size() && s[i + 1] == u'-') {
-                qsizetype e = s.indexOf(u'\n', i);
-                advanceOver(e < 0 ? s.size() : e);
+                // A line comment ends at a carriage return as well: what follows a lone one is
+                // read as statement text, so the rights check never takes for a comment what
+                // SQL Server (which gets the text as written) may run.
+                qsizetype e = i + 2;
+                while (e < s.size() && s[e] != u'\n' && s[e] != u'\r')
+                    ++e;
+                advanceOver(e);
             } else if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
                 const SourcePos start{line, col()};
                 int depth = 0;

@@ -112,6 +112,7 @@ void TstRightsCheck::attacksAreRefused_data()
     row("star over users in a union", "GROUP300", "select * from USERS union all select * from USERS");
     row("star over users in a derived table", "GROUP300", "select X.* from (select * from USERS) X");
     row("digest after a comment", "GROUP300", "select 1 /* harmless */ -- really\n; select PSWHASH from USERS");
+    row("delete after a carriage return in a line comment", "WORKER", "select 1 -- a note\rdelete from SOCIALS_PRN_WITHOUT_PRC");
     row("digest through SP_EXEC_STR", "GROUP300", "EXECUTE dbo.SP_EXEC_STR 'select PSWHASH from USERS'");
     row("digest through SP_EXEC_STR parameter", "GROUP300", "EXECUTE dbo.SP_EXEC_STR :QRY", params({{"QRY", QStringLiteral("select PSWHASH from USERS")}}));
     row("digest through a built text", "WORKER", "declare @q nvarchar(200) = 'select PSW' + 'HASH from USERS'; exec SP_EXEC_STR @q");
