@@ -8,7 +8,9 @@
 // the display format "dd/MM/yyyy" takes its digits here instead: each click or focus starts a new
 // date, the digits fill the day, month and year positions in order (the separators are skipped),
 // and the date is taken only when all eight are in and form a valid date within the edit's
-// range.  Any other key (arrows, Backspace, the calendar popup) keeps the edit's own behaviour.
+// range.  Leaving the edit with digits that made no date shows "'<typed>' is not a valid date",
+// puts the last valid date back and returns the focus to the edit.  Any other key (arrows,
+// Backspace, the calendar popup) keeps the edit's own behaviour.
 //
 // TDateEntry::install() puts one filter on the application; the list and record windows call
 // it, so every register's date edits behave alike.
