@@ -204,7 +204,16 @@ bool TfrClientMain::FormCreate()
                                          .arg(keyboard::kLayoutIdCapacity)
                                          .arg(kb.geoLayoutId()));
 
-    // 3. Reachability.
+    // 3. Reachability.  An address that is no http:// or https:// address (a scheme left out,
+    // "10.0.0.5:211") could never answer: say which setting is at fault instead.
+    const QUrl serverUrl = conn.baseUrl();
+    const QString scheme = serverUrl.scheme().toLower();
+    if (!serverUrl.isValid() || serverUrl.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return terminateWith(QStringLiteral("The application server's address \"%1\" is not an http:// or https:// "
+                                            "address (SERVER_URL of %2, ZVK_SERVER_URL or --server).")
+                                 .arg(serverUrl.toString(), QDir::toNativeSeparators(m_configPath)),
+                             true);
     {
         WaitIndicator wait;
         if (!conn.client().isReachable())

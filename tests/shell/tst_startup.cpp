@@ -92,6 +92,7 @@ private slots:
     void noConfigurationGivesDefaultsAndCancelSendsNothing();
     void versionGate_data();
     void versionGate();
+    void cannotConnect_data();
     void cannotConnect();
     void loginWritesStoredNameAndCaption();
     void loginFailuresKeepWindowOpen();
@@ -247,13 +248,38 @@ void TestStartup::versionGate()
     QCOMPARE(serverVersionIsNewer(serverVersion.toString().trimmed()), !starts);
 }
 
+void TestStartup::cannotConnect_data()
+{
+    QTest::addColumn<QString>("serverUrl"); // %1: a loopback port nobody listens on
+    QTest::addColumn<QString>("message");   // the start of the one message shown
+    QTest::addColumn<int>("kind");
+    const QString badAddress = QStringLiteral("The application server's address \"");
+    QTest::newRow("nobody answers") << "http://127.0.0.1:%1" << "Cannot Connect Server!!!"
+                                    << int(DialogService::Kind::Information);
+    QTest::newRow("scheme left out") << "127.0.0.1:%1" << badAddress << int(DialogService::Kind::Error);
+    QTest::newRow("host name, scheme left out") << "localhost:%1" << badAddress << int(DialogService::Kind::Error);
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:%1" << badAddress << int(DialogService::Kind::Error);
+    QTest::newRow("no host") << "http://:%1/" << badAddress << int(DialogService::Kind::Error);
+}
+
 void TestStartup::cannotConnect()
 {
-    StartOptions o = options();
-    o.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort());
+    QFETCH(QString, serverUrl);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    // From the configuration file, as a workstation gets it.
+    StartOptions o = options(QStringLiteral("unreachable.ini"));
+    o.serverUrl.clear();
+    QFile::remove(o.configPath);
+    QSettings(o.configPath, QSettings::IniFormat)
+        .setValue(QStringLiteral("SERVER_URL"), serverUrl.arg(test::freeLoopbackPort()));
     TfrClientMain w(o);
     QVERIFY(!w.FormCreate());
-    QCOMPARE(DialogService::shownTexts(), QStringList{QStringLiteral("Cannot Connect Server!!!")});
+    const auto shown = DialogService::shown();
+    QCOMPARE(shown.size(), 1); // no login window
+    QVERIFY2(shown.first().text.startsWith(message), qPrintable(shown.first().text));
+    QCOMPARE(int(shown.first().kind), kind);
+    QCOMPARE(session().USER_ID, 0);
 }
 
 void TestStartup::loginWritesStoredNameAndCaption()
