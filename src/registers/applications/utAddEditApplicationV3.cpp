@@ -60,7 +60,12 @@ TfrAddEditApplicationV3::TfrAddEditApplicationV3(bool archive, QWidget *parent)
     setup();
 }
 
-TfrAddEditApplicationV3::~TfrAddEditApplicationV3() = default;
+TfrAddEditApplicationV3::~TfrAddEditApplicationV3()
+{
+    // The application-wide focus watch reads the controls: it must not run while they are
+    // being destroyed (a focused control going away changes the focus).
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TfrAddEditApplicationV3::setup()
 {
