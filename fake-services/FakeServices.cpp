@@ -256,12 +256,20 @@ QByteArray FakeServices::personAnswer(const QString &pid) const
         p.ResponseCode = services::ResponseStatus::OK;
         result.PersonInformacia = p;
         result.Shedegi = QStringLiteral("OK");
-    } else if (pid == QLatin1StringView(NotFoundRecordPid)) {
-        // A record that only says "not found", with every optional field empty.
+    } else if (pid == QLatin1StringView(NotFoundRecordPid) || pid == QLatin1StringView(ErrorRecordPid)
+               || pid == QLatin1StringView(BadFormatRecordPid)) {
+        // A record that only carries the registry's error code, with every optional field empty.
         PersonInfoZVK p;
-        p.ResponseCode = services::ResponseStatus::PRIVATE_NUMBER_NOT_FOUND;
+        if (pid == QLatin1StringView(NotFoundRecordPid)) {
+            p.ResponseCode = services::ResponseStatus::PRIVATE_NUMBER_NOT_FOUND;
+            result.Shedegi = QStringLiteral("პიროვნება ვერ მოიძებნა");
+        } else if (pid == QLatin1StringView(ErrorRecordPid)) {
+            p.ResponseCode = services::ResponseStatus::UNEXPETC_ERROR;
+            result.Shedegi = QStringLiteral("გაუთვალისწინებელი შეცდომა");
+        } else {
+            p.ResponseCode = services::ResponseStatus::PRIVATE_NUMBER_FORMAT_ERROR;
+        }
         result.PersonInformacia = p;
-        result.Shedegi = QStringLiteral("პიროვნება ვერ მოიძებნა");
     } else if (pid == QLatin1StringView(NoBirthDatePid)) {
         PersonInfoZVK p;
         p.FirstName = QStringLiteral("უცნობი");

@@ -48,7 +48,8 @@ public:
     /// Special numbers that trigger a failure for one request.
     static constexpr char FaultPid[] = "99000000001", Http500Pid[] = "99000000002", SlowPid[] = "99000000003",
                           MalformedPid[] = "99000000004", NotFoundRecordPid[] = "99000000005",
-                          NoBirthDatePid[] = "99000000006";
+                          NoBirthDatePid[] = "99000000006", ErrorRecordPid[] = "99000000007",
+                          BadFormatRecordPid[] = "99000000008";
     static constexpr char FaultFid[] = "999000000001", Http500Fid[] = "999000000002", SlowFid[] = "999000000003",
                           MalformedFid[] = "999000000004", NoExtractFid[] = "999000000005",
                           FailedStatusFid[] = "999000000006";

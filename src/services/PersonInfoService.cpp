@@ -303,7 +303,13 @@ PersonInfoZVK lookupPerson(const QString &privateNumber)
     const auto client = GetPersonInfoServiceSoap(false, QString(), nullptr);
     const auto result = client->GetPersonInfoDataUsingPrivateNumber(
         pid, 10000, PersonDataSource::Cra, false, ServiceSettings::current().personServiceUser);
-    if (!result->PersonInformacia || result->PersonInformacia->ResponseCode == ResponseStatus::PRIVATE_NUMBER_NOT_FOUND) {
+    // A record whose code says that no person was read carries no data: an error of the
+    // registry, a number it cannot read, a number it does not know.
+    const auto noPerson = [](ResponseStatus code) {
+        return code == ResponseStatus::UNEXPETC_ERROR || code == ResponseStatus::PRIVATE_NUMBER_FORMAT_ERROR
+               || code == ResponseStatus::PRIVATE_NUMBER_NOT_FOUND;
+    };
+    if (!result->PersonInformacia || noPerson(result->PersonInformacia->ResponseCode)) {
         QString msg = QStringLiteral("The civil registry has no person with private number %1").arg(pid);
         if (!result->Shedegi.isEmpty())
             msg += QStringLiteral(" (%1)").arg(result->Shedegi);

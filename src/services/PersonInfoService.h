@@ -152,8 +152,9 @@ std::unique_ptr<PersonInfoServiceSoap> GetPersonInfoServiceSoap(bool UseWSDL = f
 /// The look-up every window makes: a fresh client on the default endpoint, the trimmed
 /// private number, timeOut 10000, data source Cra, no photos, the configured user name.
 /// Returns the person.  A result without a person, or one the registry marks as
-/// PRIVATE_NUMBER_NOT_FOUND, throws SoapError(NoResult): an unknown number is a failed
-/// look-up, never a person with empty fields.
+/// PRIVATE_NUMBER_NOT_FOUND, PRIVATE_NUMBER_FORMAT_ERROR or UNEXPETC_ERROR, throws
+/// SoapError(NoResult): an unknown number or an error of the registry is a failed look-up,
+/// never a person with empty fields.
 PersonInfoZVK lookupPerson(const QString &privateNumber);
 
 } // namespace zvk::services

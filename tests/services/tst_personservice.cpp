@@ -91,6 +91,8 @@ private slots:
         QTest::addColumn<bool>("hasRecord");
         QTest::newRow("unknown number: no record") << "01009999999" << false;
         QTest::newRow("record saying not found") << QString::fromLatin1(FakeServices_NotFoundRecordPid()) << true;
+        QTest::newRow("record with the registry's error") << "99000000007" << true;
+        QTest::newRow("record saying the number is malformed") << "99000000008" << true;
     }
     void notFound()
     {
