@@ -1,6 +1,7 @@
 #include "utMessage.h"
 #include "ui_utMessage.h"
 
+#include "AppContext.h"
 #include "GeoText.h"
 
 #include <QEvent>
@@ -50,9 +51,12 @@ void TfrMessage::ShowMessage(const QString &text)
 void TfrMessage::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Centre on the owning window.
-    if (QWidget *p = parentWidget()) {
-        const QRect pr = p->window()->frameGeometry();
+    // Centre on the main window (on the owning window when there is no main window shown).
+    QWidget *anchor = zvk::AppContext::mainWindow();
+    if (!anchor || !anchor->isVisible())
+        anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    if (anchor && anchor != this) {
+        const QRect pr = anchor->frameGeometry();
         move(pr.center() - rect().center());
     }
     ui->btOk->setFocus();

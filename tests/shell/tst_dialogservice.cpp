@@ -1,11 +1,13 @@
 // The dialog service in scripted mode (answers, log, default answers, file dialogs, modal
 // windows) and the message window.
 
+#include "AppContext.h"
 #include "DialogService.h"
 #include "ServerClient.h"
 #include "utMessage.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextEdit>
@@ -25,6 +27,7 @@ private slots:
     void modalWindows();
     void messageWindow_data();
     void messageWindow();
+    void messageWindowCentredOnMainWindow();
 };
 
 void TestDialogService::init()
@@ -168,6 +171,40 @@ void TestDialogService::messageWindow()
         w.ShowMessage(text);
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+}
+
+void TestDialogService::messageWindowCentredOnMainWindow()
+{
+    // Opened from an editor away from the main window, the message still sits in the middle
+    // of the main window; without a main window it sits on the editor.
+    QMainWindow main;
+    main.setGeometry(100, 100, 800, 600);
+    QDialog editor;
+    editor.setGeometry(700, 500, 300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    for (bool withMain : {true, false}) {
+        if (withMain) {
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            AppContext::setMainWindow(&main, nullptr, nullptr);
+        } else {
+            AppContext::clear();
+            main.hide();
+        }
+        auto cleared = qScopeGuard([] { AppContext::clear(); });
+        const QPoint expected = (withMain ? main.frameGeometry() : editor.frameGeometry()).center();
+        TfrMessage w(&editor);
+        QPoint centre;
+        QTimer::singleShot(0, &w, [&] {
+            auto closeAnyway = qScopeGuard([&] { if (w.isVisible()) w.reject(); });
+            centre = w.frameGeometry().center();
+        });
+        w.ShowMessage(QStringLiteral("ÓÀáÄËÉ"));
+        QVERIFY2((centre - expected).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("centre %1,%2, expected %3,%4").arg(centre.x()).arg(centre.y())
+                                .arg(expected.x()).arg(expected.y())));
     }
 }
 
