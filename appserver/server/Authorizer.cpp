@@ -234,6 +234,13 @@ private:
             return std::nullopt;
         switch (e->kind) {
         case Expr::Kind::String:
+            // SQL Server keeps a literal written without N in an 8-bit type, where characters
+            // outside ASCII may become look-alikes (a modifier letter apostrophe a quote):
+            // the text run would not be the one checked.
+            for (QChar c : e->text)
+                if (c.unicode() > 127)
+                    return std::nullopt;
+            return e->text;
         case Expr::Kind::Integer:
         case Expr::Kind::Decimal:
         case Expr::Kind::Float:

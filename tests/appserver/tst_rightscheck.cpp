@@ -137,6 +137,10 @@ void TstRightsCheck::attacksAreRefused_data()
     // A variable or a conversion keeps only as many characters as its type holds: the text that
     // runs is then a prefix of the one written, and "delete from SOCIALS_PRN_WITHOUT_PRC" cut
     // after 23 characters empties the allowance register.
+    // A literal without N reaches SQL Server in an 8-bit type, where the modifier letter
+    // apostrophe (U+02BC) may become a quote that ends the string early.
+    QTest::newRow("text with a look-alike quote") << QStringLiteral("SUPER4")
+        << QString::fromUtf8("EXECUTE dbo.SP_EXEC_STR 'select 1 where N''x'' = N''\u02BC; delete from SOCIALS_PRN --'''") << none;
     row("text cut by the variable's length", "SUPER4", "declare @q varchar(23) = 'delete from SOCIALS_PRN_WITHOUT_PRC'; exec SP_EXEC_STR @q");
     row("text cut when assigned", "SUPER4",
         "declare @q nvarchar(23); set @q = 'delete from SOCIALS_PRN' + '_WITHOUT_PRC'; exec SP_EXEC_STR @q");
