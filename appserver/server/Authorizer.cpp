@@ -211,6 +211,9 @@ private:
 
     void exec(const Statement &st, int depth)
     {
+        // A fourth name part is a linked server; the key below would leave it out.
+        if (st.procName.size() > 3)
+            refuse(QStringLiteral("exec"), st.procName.join(u'.'), QStringLiteral("procedures of other servers are not run"));
         const QString key = keyOf(st.procName);
         if (key == kExecStr) {
             if (st.args.size() != 1)

@@ -133,6 +133,7 @@ void TstRightsCheck::attacksAreRefused_data()
         "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (201, 'X', 'Y'); update ORVEK_ADD_GROUPS set STATE = 1");
     row("score tables by a case worker", "WORKER", "DELETE [QUZO_SCORE]");
     row("procedure outside the commands", "GROUP300", "exec PR_FILL_BAD_FIDS");
+    row("own procedure on a linked server", "WORKER", "exec LINKED.ORVEK2005.dbo.PR_CHECK_APPLICATIONS_V3 '100000000001', -1");
     row("SP_EXEC_STR text unknown before it runs", "WORKER", "declare @q nvarchar(200); select @q = DESCRIP from DEPTS; exec SP_EXEC_STR @q");
     // A variable or a conversion keeps only as many characters as its type holds: the text that
     // runs is then a prefix of the one written, and "delete from SOCIALS_PRN_WITHOUT_PRC" cut
