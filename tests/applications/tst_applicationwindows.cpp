@@ -83,6 +83,7 @@ private slots:
     void memberDialogMismatchAfterConfirmation_data();
     void memberDialogMismatchAfterConfirmation();
     void serverFailureKeepsInput();
+    void enterLeavesTheGroups();
     void listFiltersAuthorisationAndColours();
     void archiveViewerIsReadOnly();
     void declarationsPidFilter();
@@ -315,6 +316,14 @@ void TestApplicationWindows::memberDialogOkNeedsNames()
     QVERIFY(!dlg.btOk()->isEnabled());
     dlg.btOk()->click();   // even if a click reaches it, nothing is accepted
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
+
+    // both entries left empty: nobody is looked up, no message, still no OK
+    const int boxes = DialogService::shown().size();
+    mustReturn = true;
+    QVERIFY(dlg.dmePIDCheck(kEmptyPid, mustReturn));
+    QVERIFY(!mustReturn);
+    QCOMPARE(DialogService::shown().size(), boxes);
+    QVERIFY(!dlg.btOk()->isEnabled());
 }
 
 void TestApplicationWindows::failedLookupClearsNames()
@@ -641,6 +650,46 @@ void TestApplicationWindows::serverFailureKeepsInput()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1' AND PHONE = '599111222'").arg(fid)), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M JOIN APPLICATIONS_V3 A ON A.REC_ID = M.REC_ID "
                                    "WHERE A.FID = '%1'").arg(fid)), 2);
+}
+
+// Enter on the type leads to the birth date, which comes before the private number checked
+// against it; Enter on the family-member question leads to the city.
+void TestApplicationWindows::enterLeavesTheGroups()
+{
+    TfrAddEditApplicationV3 ed;
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        handled = true;
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        const auto focusIn = [](QWidget *w) {
+            QWidget *f = QApplication::focusWidget();
+            return f && (f == w || w->isAncestorOf(f));
+        };
+        const struct { QAbstractButton *from; QWidget *to; } steps[] = {
+            {ed.appTypeButton(0), ed.edBirthDate()}, {ed.familyMemberButton(1), ed.edCity()}};
+        for (const auto &step : steps) {
+            step.from->setFocus(Qt::TabFocusReason);
+            QVERIFY(step.from->hasFocus());
+            QTest::keyClick(step.from, Qt::Key_Return);
+            QVERIFY2(focusIn(step.to), qPrintable(step.to->objectName()));
+        }
+        QCOMPARE(ed.familyMemberAnswer(), -1);   // Enter answers nothing
+
+        // from the birth date on: the private number's two entries, then the question
+        ed.edBirthDate()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ed.dmePID()->firstEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ed.dmePID()->secondEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(ed.rgFamilyMember()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(ed.familyMemberAnswer(), -1);
+        QCOMPARE(DialogService::shown().size(), 0);   // nobody looked up for empty entries
+        ed.btCancel()->click();
+    });
+    ed.ShowForm(fmAdd, -1);
+    QVERIFY(handled);
 }
 
 void TestApplicationWindows::listFiltersAuthorisationAndColours()

@@ -32,6 +32,40 @@ namespace {
 const char *const kDateFormat = "dd/MM/yyyy";
 constexpr int kCommunicationBoxes = 6;
 constexpr int kReasonBoxes = 7;
+
+/// Enter on one of the buttons of a radio group moves the focus to the control that follows
+/// the group.  It watches the application, installed after the window's Enter-as-Tab so that
+/// it sees the key first (Enter-as-Tab clicks a focused button and leaves the focus on it).
+class EnterLeavesGroup : public QObject {
+public:
+    EnterLeavesGroup(QObject *parent, const QList<QAbstractButton *> &buttons, QWidget *next)
+        : QObject(parent), m_buttons(buttons), m_next(next)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EnterLeavesGroup() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        for (QAbstractButton *b : m_buttons)
+            if (b == watched && b == QApplication::focusWidget()) {
+                m_next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QList<QAbstractButton *> m_buttons;
+    QWidget *m_next;
+};
+
 } // namespace
 
 TfrAddEditApplicationV3::TfrAddEditApplicationV3(QWidget *parent) : TfrAddEditApplicationV3(false, parent) {}
@@ -115,10 +149,15 @@ void TfrAddEditApplicationV3::setup()
                        static_cast<QWidget *>(ui->edGovernment), static_cast<QWidget *>(ui->edVillage),
                        static_cast<QWidget *>(ui->edAddress)})
         w->installEventFilter(this);
-    for (QAbstractButton *b : m_appTypeGroup->buttons())
-        b->installEventFilter(this);
-    for (QAbstractButton *b : m_familyGroup->buttons())
-        b->installEventFilter(this);
+    // Enter on the type leads to the applicant's birth date, on the family-member question to
+    // the city.  The birth date is typed before the private number: changing it empties the
+    // number, which is checked against it.
+    new EnterLeavesGroup(this, m_appTypeGroup->buttons(), ui->edBirthDate);
+    new EnterLeavesGroup(this, m_familyGroup->buttons(), ui->edCity);
+    QWidget::setTabOrder(ui->rbAppType2, ui->edBirthDate);
+    QWidget::setTabOrder(ui->edBirthDate, ui->dmePID->firstEdit());
+    QWidget::setTabOrder(ui->dmePID->firstEdit(), ui->dmePID->secondEdit());
+    QWidget::setTabOrder(ui->dmePID->secondEdit(), ui->rbFamilyMember0);
 
     // member grid: "#", private number, birth date, names (+ status in the archive)
     QStringList titles = {QStringLiteral("#"), QStringLiteral("პირადი N"), QStringLiteral("დაბ.თარიღი"),
@@ -480,6 +519,14 @@ bool TfrAddEditApplicationV3::dmePIDCheck(const QString &stValue, bool &MustRetu
         MustReturn = false;
         return true;
     }
+    if (isEmptyPid(stValue)) {
+        // Both entries left empty: nobody to look up (the registry would only answer with an
+        // error and hold the focus here).  The names go with the number; OK asks for it.
+        ui->edFirstName->clear();
+        ui->edLastName->clear();
+        MustReturn = false;
+        return true;
+    }
     MustReturn = true;
     const std::optional<PersonAnswer> answer = lookupPersonAnswer(stValue);
     const PersonCheckOutcome o = evaluatePersonCheck(answer, ui->edBirthDate->date(), QDate::currentDate(), true);
@@ -634,19 +681,6 @@ bool TfrAddEditApplicationV3::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (combo && combo->count() > 0 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
             combo->showPopup();
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            auto *button = qobject_cast<QAbstractButton *>(watched);
-            if (button && m_appTypeGroup->buttons().contains(button)) {
-                ui->edBirthDate->setFocus();
-                return true;
-            }
-            if (button && m_familyGroup->buttons().contains(button)) {
-                ui->edCity->setFocus();
-                return true;
-            }
-        }
     }
     return TfrAddEditDataForm::eventFilter(watched, event);
 }

@@ -99,6 +99,12 @@ FamilyMember TfrApplicationV3AddEditFamilyMember::member() const
 
 bool TfrApplicationV3AddEditFamilyMember::dmePIDCheck(const QString &stValue, bool &MustReturn)
 {
+    if (isEmptyPid(stValue)) {
+        // both entries left empty: nobody to look up; without names OK stays disabled
+        clearNames();
+        MustReturn = false;
+        return true;
+    }
     MustReturn = true;
     const std::optional<PersonAnswer> answer = lookupPersonAnswer(stValue);
     const PersonCheckOutcome o = evaluatePersonCheck(answer, ui->edBirthDate->date(), QDate::currentDate(), false);
