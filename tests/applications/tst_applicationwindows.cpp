@@ -309,6 +309,12 @@ void TestApplicationWindows::memberDialogOkNeedsNames()
     emit dlg.dmePID()->valueConfirmed(kGiorgiPid);
     QVERIFY(dlg.btOk()->isEnabled());
 
+    // the dialog coming back to the front is no entry into the private number
+    QFocusEvent windowBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(dlg.dmePID()->firstEdit(), &windowBack);
+    QVERIFY(!dlg.edFirstName()->text().isEmpty());
+    QVERIFY(dlg.btOk()->isEnabled());
+
     // clicking back into the private number empties the names: OK no longer accepts
     QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(dlg.dmePID()->firstEdit(), &focusIn);

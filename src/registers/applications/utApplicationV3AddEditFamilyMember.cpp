@@ -7,6 +7,7 @@
 #include "PersonLookup.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace zvk {
@@ -59,8 +60,13 @@ void TfrApplicationV3AddEditFamilyMember::showEvent(QShowEvent *event)
 
 bool TfrApplicationV3AddEditFamilyMember::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->dmePID->firstEdit() && event->type() == QEvent::FocusIn)
-        clearNames();
+    // Entering the private number empties the names; the focus coming back with the window
+    // (another window or a popup was in front) is no entry.
+    if (watched == ui->dmePID->firstEdit() && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            clearNames();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
