@@ -11,6 +11,7 @@
 #include <QCborMap>
 #include <QCborStreamWriter>
 #include <QElapsedTimer>
+#include <QSet>
 
 namespace zvk::server {
 
@@ -56,6 +57,29 @@ ResultSet withoutColumn(ResultSet rs, const char *column)
 QString userLabel(const SessionUser &u)
 {
     return QStringLiteral("%1(%2)").arg(u.userName).arg(u.userId);
+}
+
+QString markerKey(QString name)
+{
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    return name.toUpper();
+}
+
+/// The values the rights check may take as known: a marker that a parameter set names gets
+/// each row's value when the text runs, whatever the shared parameters say.
+ParamList knownBeforeRun(const ParamList &params, const std::optional<ParamSet> &set)
+{
+    if (!set)
+        return params;
+    QSet<QString> perRow;
+    for (const QString &n : set->names)
+        perRow.insert(markerKey(n));
+    ParamList out;
+    for (const Param &p : params)
+        if (!perRow.contains(markerKey(p.name)))
+            out.append(p);
+    return out;
 }
 
 } // namespace
@@ -393,7 +417,7 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
             return errorReply(400, protocol::kBadRequest, QStringLiteral("%1: no command text").arg(call.provider));
         if (m_statements)
             m_statements->append(text);
-        if (auto refused = checkRights(*user, verb, call.provider, text, params))
+        if (auto refused = checkRights(*user, verb, call.provider, text, knownBeforeRun(params, call.paramSet)))
             return *refused;
     } else {
         if (!open)

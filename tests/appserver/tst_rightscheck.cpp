@@ -36,6 +36,7 @@ private slots:
     void attacksAreRefused();
     void ownStatementsPass_data();
     void ownStatementsPass();
+    void parameterSetTextsAreChecked();
     void starOverUsersDropsTheDigest();
     void runawayStatementIsStoppedWhileOthersGoOn();
     void statementStoppedMidListVoidsItsRows();
@@ -226,6 +227,27 @@ void TstRightsCheck::ownStatementsPass()
     } catch (const ServerError &e) {
         QFAIL(qPrintable(e.message()));
     }
+}
+
+void TstRightsCheck::parameterSetTextsAreChecked()
+{
+    // A marker named by the parameter set takes each row's value when the text runs; the
+    // shared value of the same name must not be the one the check reads.
+    ParamSet set;
+    set.names = {QStringLiteral("QRY")};
+    set.types = {ValueType::Text};
+    set.rows = {{QStringLiteral("delete from SOCIALS_PRN")}};
+    const QString before = databaseState();
+    for (const ParamList &shared : {ParamList{}, params({{"QRY", QStringLiteral("select 1")}})}) {
+        try {
+            client(QStringLiteral("SUPER4")).executeSet(QStringLiteral("dspExec"), QStringLiteral("EXECUTE dbo.SP_EXEC_STR :QRY"),
+                                                         set, shared);
+            QFAIL("the set ran");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.httpStatus(), 403);
+        }
+    }
+    QCOMPARE(databaseState(), before);
 }
 
 void TstRightsCheck::starOverUsersDropsTheDigest()
