@@ -257,6 +257,13 @@ void TestApplicationWindows::fidCheckSetsTypes()
     // and the reasons come back usable for a FID with earlier applications
     QVERIFY(ed.dmeFIDCheck(QStringLiteral("666000000002"), mustReturn));
     QVERIFY(!ed.gbMizezi()->isHidden() && ed.gbMizezi()->isEnabled());
+    // two empty entries check nothing and change nothing
+    ed.cbMizezi(2)->setChecked(true);
+    QVERIFY(ed.dmeFIDCheck(kEmptyFid, mustReturn));
+    QVERIFY(!mustReturn);
+    QCOMPARE(ed.appType(), 2);
+    QCOMPARE(ed.record().reregisterBits, 2);
+    QVERIFY(!ed.appTypeButton(0)->isEnabled());
 
     // a cancelled registration is refused with its message
     exec(QStringLiteral("INSERT INTO FORM_3 (FID) VALUES ('666000000003')"));

@@ -461,6 +461,12 @@ bool TfrAddEditApplicationV3::dmeFIDCheck(const QString &stValue, bool &MustRetu
         MustReturn = false;
         return true;
     }
+    if (isEmptyFid(stValue)) {
+        // Both entries left empty: no family to check, and the kinds allowed and the reasons
+        // marked stay as they are; OK asks for the FID.
+        MustReturn = false;
+        return true;
+    }
     MustReturn = true;
     // An opened application keeps the type it was saved with (the save does not write it
     // back): the check may still refuse the FID, but it chooses no type and no reasons, which
