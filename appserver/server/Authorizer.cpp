@@ -249,11 +249,21 @@ private:
         case Expr::Kind::Float:
             return e->text;
         case Expr::Kind::Param: {
+            // Backends look a marker up in their own ways (as written first, or without its
+            // brackets); values given twice under one name must agree to be known.
             const QString name = bareName(e->text);
-            for (const Param &p : m_params)
-                if (bareName(p.name) == name)
-                    return isNullValue(p.value) ? std::nullopt : std::optional<QString>(p.value.toString());
-            return std::nullopt;
+            std::optional<QString> value;
+            bool found = false;
+            for (const Param &p : m_params) {
+                if (bareName(p.name) != name)
+                    continue;
+                const std::optional<QString> v = isNullValue(p.value) ? std::nullopt : std::optional<QString>(p.value.toString());
+                if (found && v != value)
+                    return std::nullopt;
+                value = v;
+                found = true;
+            }
+            return value;
         }
         case Expr::Kind::Variable:
             return m_vars.value(e->text.toUpper(), std::nullopt);

@@ -116,6 +116,8 @@ void TstRightsCheck::attacksAreRefused_data()
     row("delete after a carriage return in a line comment", "WORKER", "select 1 -- a note\rdelete from SOCIALS_PRN_WITHOUT_PRC");
     row("digest through SP_EXEC_STR", "GROUP300", "EXECUTE dbo.SP_EXEC_STR 'select PSWHASH from USERS'");
     row("digest through SP_EXEC_STR parameter", "GROUP300", "EXECUTE dbo.SP_EXEC_STR :QRY", params({{"QRY", QStringLiteral("select PSWHASH from USERS")}}));
+    row("text given twice under one marker", "SUPER4", "EXECUTE dbo.SP_EXEC_STR :[QRY]",
+        params({{"QRY", QStringLiteral("select 1")}, {"[QRY]", QStringLiteral("delete from SOCIALS_PRN")}}));
     row("digest through a built text", "WORKER", "declare @q nvarchar(200) = 'select PSW' + 'HASH from USERS'; exec SP_EXEC_STR @q");
     // Writes to the user table, whoever asks.
     row("promote oneself", "GROUP300", "update USERS set GROUP_ID = 1 where USER_NAME = 'GROUP300'");
