@@ -85,6 +85,8 @@ private slots:
     void serverFailureKeepsInput();
     void enterLeavesTheGroups();
     void listFiltersAuthorisationAndColours();
+    void addNeedsRegionOrUser91_data();
+    void addNeedsRegionOrUser91();
     void archiveViewerIsReadOnly();
     void declarationsPidFilter();
     void postalCodeLookups();
@@ -752,6 +754,39 @@ void TestApplicationWindows::listFiltersAuthorisationAndColours()
     list.btFindClick();
     QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("FID")).asString(), QStringLiteral("666000000010"));
+}
+
+void TestApplicationWindows::addNeedsRegionOrUser91_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("userId");
+    QTest::addColumn<bool>("canAdd");
+    QTest::newRow("user of a region") << 3 << 5 << true;
+    QTest::newRow("no region") << 0 << 5 << false;
+    QTest::newRow("no region, user 91") << 0 << 91 << true;
+}
+
+// Adding needs a region or user 91, whatever the group; edit and delete are shown to every
+// group.  The rule holds at creation and again when the window is activated.
+void TestApplicationWindows::addNeedsRegionOrUser91()
+{
+    QFETCH(int, region);
+    QFETCH(int, userId);
+    QFETCH(bool, canAdd);
+    const TSessionInfo saved = session();
+    auto restore = qScopeGuard([&] { setSession(saved); });
+    TSessionInfo s = saved;
+    s.REGION_ID = region;
+    s.USER_ID = userId;
+    s.SupervisorGroup = false;
+    setSession(s);
+    TfrListApplicationV3 list;
+    list.FormCreate();
+    QCOMPARE(list.btAdd()->isEnabled(), canAdd);
+    QVERIFY(!list.btEdit()->isHidden() && !list.btDelete()->isHidden());
+    list.btAdd()->setEnabled(!canAdd);
+    list.FormActivate();
+    QCOMPARE(list.btAdd()->isEnabled(), canAdd);
 }
 
 void TestApplicationWindows::archiveViewerIsReadOnly()
