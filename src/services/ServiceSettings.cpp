@@ -77,11 +77,15 @@ ServiceSettings ServiceSettings::load(const QString &iniPath, const QProcessEnvi
                 *k.target = ini.value(QLatin1StringView(k.ini)).toString().trimmed();
         timeout = ini.value(QStringLiteral("SERVICE_TIMEOUT_MS")).toString();
         if (ini.contains(QStringLiteral("EXTRACT_SERVICE_PASSWORD"))) {
-            if (readableByOwnerOnly(iniPath))
+            if (readableByOwnerOnly(iniPath)) {
                 s.extractServicePassword = ini.value(QStringLiteral("EXTRACT_SERVICE_PASSWORD")).toString();
-            else
+            } else {
                 qWarning("%s: EXTRACT_SERVICE_PASSWORD ignored because other users can read the file",
                          qPrintable(QDir::toNativeSeparators(iniPath)));
+                s.extractPasswordNote = QStringLiteral(
+                    "The extract service password in %1 is not used because other users can read the file; "
+                    "make the file readable by its owner only").arg(QDir::toNativeSeparators(iniPath));
+            }
         }
     }
     for (const Key &k : keys)

@@ -41,6 +41,9 @@ struct ServiceSettings {
     QString extractServiceHost = QStringLiteral("127.0.0.1");
     QString extractServiceUser = QStringLiteral("ORVEK_ADD");
     QString extractServicePassword; ///< secret
+    /// Why a password written in the configuration file was not taken (empty when none was
+    /// left out): the message a failed extract request shows instead of "not configured".
+    QString extractPasswordNote;
     int timeoutMs = 30000;          ///< client-side limit of one call
 
     /// The default address of the person service: the configured URL, else

@@ -171,8 +171,10 @@ QByteArray fetchFamilyExtract(const QString &fid, const QString &orvekUser)
     const ServiceSettings settings = ServiceSettings::current();
     if (settings.extractServicePassword.isEmpty())
         throw SoapError(SoapError::Kind::Settings,
-                        QStringLiteral("The extract service password is not configured "
-                                       "(EXTRACT_SERVICE_PASSWORD or ZVK_EXTRACT_SERVICE_PASSWORD)"));
+                        !settings.extractPasswordNote.isEmpty()
+                            ? settings.extractPasswordNote
+                            : QStringLiteral("The extract service password is not configured "
+                                             "(EXTRACT_SERVICE_PASSWORD or ZVK_EXTRACT_SERVICE_PASSWORD)"));
     const auto proxy = GetZVK_Service_ORVEK_ADDSoap(false, QString(), nullptr);
     const auto answer = proxy->GetExtract(fid, settings.extractServiceUser, settings.extractServicePassword, orvekUser);
     return answer->Extract();

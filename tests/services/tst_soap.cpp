@@ -444,6 +444,16 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("EXTRACT_SERVICE_PASSWORD ignored"));
         s = ServiceSettings::load(ini, env);
         QVERIFY(s.extractServicePassword.isEmpty());
+        // ... and an extract request says so instead of "not configured", without the password.
+        ServiceSettings::setCurrent(s);
+        try {
+            fetchFamilyExtract(QStringLiteral("100000000001"), QStringLiteral("USER"));
+            QFAIL("a request without the password was made");
+        } catch (const SoapError &e) {
+            QCOMPARE(e.kind(), SoapError::Kind::Settings);
+            QVERIFY2(e.message().contains(QStringLiteral("other users can read")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("Secret12")), qPrintable(e.message()));
+        }
 
         // The environment overrides the file; the extract host follows the application server.
         env.insert(QStringLiteral("ZVK_PERSON_SERVICE_URL"), QStringLiteral("http://127.0.0.1:8212/PersonInfo"));
