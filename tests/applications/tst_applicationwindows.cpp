@@ -84,6 +84,7 @@ private slots:
     void memberDialogMismatchAfterConfirmation();
     void serverFailureKeepsInput();
     void enterLeavesTheGroups();
+    void applicantConfirmedAfterAnswer();
     void listFiltersAuthorisationAndColours();
     void addNeedsRegionOrUser91_data();
     void addNeedsRegionOrUser91();
@@ -701,6 +702,45 @@ void TestApplicationWindows::enterLeavesTheGroups()
         QVERIFY(ed.rgFamilyMember()->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(ed.familyMemberAnswer(), -1);
         QCOMPARE(DialogService::shown().size(), 0);   // nobody looked up for empty entries
+        ed.btCancel()->click();
+    });
+    ed.ShowForm(fmAdd, -1);
+    QVERIFY(handled);
+}
+
+// The family-member question answered before the applicant is confirmed: "yes" lists the
+// applicant once confirmed, "no" keeps the confirmed applicant out of the list.
+void TestApplicationWindows::applicantConfirmedAfterAnswer()
+{
+    TfrAddEditApplicationV3 ed;
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        handled = true;
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        ed.familyMemberButton(0)->click();
+        QCOMPARE(ed.members().size(), 0);   // nobody to list yet
+        ed.edBirthDate()->setDate(kNinoBirth);
+        typeEntries(ed.dmePID(), kNinoPid, kNinoPid);
+        QCOMPARE(ed.dmePID()->shownValue(), kNinoPid);
+        QCOMPARE(ed.members().size(), 1);
+        QCOMPARE(ed.members().rows().at(0).pid, kNinoPid);
+        QCOMPARE(ed.members().rows().at(0).firstName, ed.edFirstName()->text());
+        ed.selectMember(0);
+        QVERIFY(!ed.btEdit()->isEnabled());
+
+        // "no", then another applicant who was listed as a member: taken out of the list
+        ed.familyMemberButton(1)->click();
+        QCOMPARE(ed.members().size(), 0);
+        queueMemberDialog(kGiorgiPid, kGiorgiBirth);
+        ed.btAddClick();
+        QCOMPARE(ed.members().size(), 1);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        ed.edBirthDate()->setDate(kGiorgiBirth);
+        typeEntries(ed.dmePID(), kGiorgiPid, kGiorgiPid);
+        QCOMPARE(ed.dmePID()->shownValue(), kGiorgiPid);
+        QCOMPARE(ed.members().size(), 0);
         ed.btCancel()->click();
     });
     ed.ShowForm(fmAdd, -1);

@@ -124,6 +124,12 @@ void TfrAddEditApplicationV3::setup()
     ui->dmePID->setOnCheck([this](const QString &v, bool &mr) { return dmePIDCheck(v, mr); });
     ui->edBirthDate->setDate(QDate(1980, 1, 1));
     connect(ui->edBirthDate, &QDateEdit::dateChanged, this, [this] { ui->dmePID->clear(); });
+    // An applicant confirmed after the family-member question was answered is listed (yes)
+    // or left out (no) as the answer says, as if the question were left again.
+    connect(ui->dmePID, &TDoubleMaskEdit::valueConfirmed, this, [this] {
+        if (familyMemberAnswer() >= 0)
+            rgFamilyMemberExit();
+    });
 
     ui->JvDBUltimGrid1->setModel(mdFamilyMembers);
     ui->JvDBUltimGrid1->verticalHeader()->setVisible(false);
