@@ -52,6 +52,13 @@ QString bareName(QString s)
     return s.toUpper();
 }
 
+/// A column name as SQL Server matches it: its collations ignore case and usually width, so a
+/// name written in full-width letters finds the column of the same ASCII name.
+QString columnKey(const QString &name)
+{
+    return bareName(name).normalized(QString::NormalizationForm_KC).toUpper();
+}
+
 QString keyOf(const QStringList &name)
 {
     // Table references arrive padded to [db, schema, table]; procedure names are as written.
@@ -342,7 +349,7 @@ private:
         if (!e)
             return;
         if (e->kind == Expr::Kind::Column && !e->parts.isEmpty()) {
-            const QString column = bareName(e->parts.last());
+            const QString column = columnKey(e->parts.last());
             if (secretColumns().contains(column))
                 refuse(QStringLiteral("read"), column, QStringLiteral("a secret column is never returned"));
         }
@@ -404,7 +411,7 @@ bool isSecretColumn(const QString &column)
 {
     // Repeated names arrive renamed NAME_1, NAME_2 (a star over USERS joined with itself).
     static const QRegularExpression renamed(QStringLiteral("_[0-9]+$"));
-    const QString name = column.toUpper();
+    const QString name = columnKey(column);
     return secretColumns().contains(name) || secretColumns().contains(QString(name).remove(renamed));
 }
 

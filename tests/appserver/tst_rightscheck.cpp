@@ -107,6 +107,9 @@ void TstRightsCheck::attacksAreRefused_data()
     row("digest two dots", "WORKER", "select U.PSWHASH from ORVEK2005..USERS U");
     row("digest in a subquery", "GROUP300", "select USER_ID from USERS where USER_ID in (select USER_ID from USERS where PSWHASH like 'A%')");
     row("digest through a variable", "WORKER", "declare @h varchar(40); select @h = PSWHASH from USERS where USER_ID = 10; select @h as H");
+    // SQL Server's collations ignore the width of letters: a full-width name is the column.
+    QTest::newRow("digest in full-width letters") << QStringLiteral("GROUP300")
+        << QString::fromUtf8("select U.\uFF30\uFF33\uFF37\uFF28\uFF21\uFF33\uFF28 as H from USERS U") << none;
     row("digest converted", "GROUP300", "select CONVERT(varchar(40), PSWHASH) from USERS");
     row("digest concatenated", "GROUP300", "select USER_NAME + ':' + PSWHASH from USERS");
     row("digest in a union", "WORKER", "select FID from APPLICATIONS_V3 union select PSWHASH from USERS");
