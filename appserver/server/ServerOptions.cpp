@@ -168,6 +168,10 @@ ParsedOptions parseServerOptions(const QStringList &arguments)
         }
         // QSettings reads the keys of the [General] section as top-level keys.
         QSettings ini(configFile, QSettings::IniFormat);
+        if (ini.contains(QStringLiteral("odbc")) && (QFileInfo(configFile).permissions() & QFileDevice::ReadOther))
+            out.warnings << QStringLiteral("the settings file %1 holds the ODBC connection and every user of this "
+                                           "machine can read it: make it readable by the server's account only")
+                                .arg(configFile);
         for (const QString &key : ini.childKeys()) {
             // An unquoted value with commas reads as a list: put it back together.
             const QVariant v = ini.value(key);
@@ -179,9 +183,13 @@ ParsedOptions parseServerOptions(const QStringList &arguments)
             }
         }
     }
-    for (const auto &[name, value] : given)
+    for (const auto &[name, value] : given) {
         if (!apply(o, name, value, out.error))
             return out;
+        if (name == u"odbc" && value.contains(QStringLiteral("PWD="), Qt::CaseInsensitive))
+            out.warnings << QStringLiteral("--odbc on the command line shows its password to every user of this "
+                                           "machine: give the connection in the settings file or in ZVK_ODBC");
+    }
 
     if (o.tlsCert.isEmpty() != o.tlsKey.isEmpty()) {
         out.error = QStringLiteral("--tls-cert and --tls-key go together");

@@ -31,6 +31,7 @@ struct ServerOptions {
 struct ParsedOptions {
     ServerOptions options;
     QString error;     ///< non-empty when the arguments are unusable
+    QStringList warnings; ///< usable but unsafe settings, for the server log (never the password itself)
     bool help = false; ///< --help was given; `error` then holds the usage text
 };
 

@@ -98,6 +98,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zvk-appserver: %s\n", error.toLocal8Bit().constData());
         return 2;
     }
+    for (const QString &w : parsed.warnings)
+        log.warning(w);
     StatementLog statements;
     if (!o.statementLogFile.isEmpty() && !statements.open(inDataDir(o.statementLogFile), &error))
         return fail(log, error);

@@ -400,6 +400,20 @@ void TestServerParts::optionsFromConfigFile()
     QCOMPARE(p.options.threads, 8);
 
     QVERIFY(!parseServerOptions({"--config", dir.filePath("missing.ini")}).error.isEmpty());
+
+    // The connection's password: a settings file only the server's account (and its group)
+    // reads is quiet; one every user reads, or the password on the command line, is warned
+    // about, without the password in the warning.
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QVERIFY(parseServerOptions({"--config", ini}).warnings.isEmpty());
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QStringList fileWarnings = parseServerOptions({"--config", ini}).warnings;
+    QCOMPARE(fileWarnings.size(), 1);
+    QVERIFY(fileWarnings.first().contains("every user"));
+    const QStringList argWarnings = parseServerOptions({"--backend", "odbc", "--odbc", "DSN=X;UID=zvk;PWD=secret"}).warnings;
+    QCOMPARE(argWarnings.size(), 1);
+    QVERIFY(!argWarnings.first().contains("secret"));
+    QVERIFY(parseServerOptions({"--backend", "odbc", "--odbc", "DSN=X"}).warnings.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerParts)
