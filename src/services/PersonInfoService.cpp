@@ -310,7 +310,11 @@ PersonInfoZVK lookupPerson(const QString &privateNumber)
                || code == ResponseStatus::PRIVATE_NUMBER_NOT_FOUND;
     };
     if (!result->PersonInformacia || noPerson(result->PersonInformacia->ResponseCode)) {
-        QString msg = QStringLiteral("The civil registry has no person with private number %1").arg(pid);
+        const bool notFound = !result->PersonInformacia
+                              || result->PersonInformacia->ResponseCode == ResponseStatus::PRIVATE_NUMBER_NOT_FOUND;
+        QString msg = notFound ? QStringLiteral("The civil registry has no person with private number %1").arg(pid)
+                               : QStringLiteral("The civil registry could not look up private number %1: %2")
+                                     .arg(pid, toXml(result->PersonInformacia->ResponseCode));
         if (!result->Shedegi.isEmpty())
             msg += QStringLiteral(" (%1)").arg(result->Shedegi);
         throw SoapError(SoapError::Kind::NoResult, msg);

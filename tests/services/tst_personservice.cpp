@@ -110,6 +110,8 @@ private slots:
         } catch (const SoapError &e) {
             QCOMPARE(e.kind(), SoapError::Kind::NoResult);
             QVERIFY2(e.message().contains(pid), qPrintable(e.message()));
+            if (hasRecord && raw->PersonInformacia->ResponseCode != ResponseStatus::PRIVATE_NUMBER_NOT_FOUND)
+                QVERIFY2(e.message().contains(toXml(raw->PersonInformacia->ResponseCode)), qPrintable(e.message()));
         }
     }
 
