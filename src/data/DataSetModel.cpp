@@ -256,10 +256,12 @@ void DataSetModel::attachView(QAbstractItemView *view)
             }
         });
     }
-    // View -> cursor.
+    // View -> cursor.  While a list is still arriving the dataset has no cursor yet (the view
+    // makes its first row current when it gains the focus meanwhile); the cursor starts on the
+    // first row once the list is complete.
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (m_ds && current.isValid() && m_ds->currentRow() != current.row())
+                if (m_ds && m_ds->Active() && current.isValid() && m_ds->currentRow() != current.row())
                     m_ds->setRecNo(current.row() + 1);
             });
     // Cursor -> view.

@@ -3,6 +3,7 @@
 
 #include "CheckTreeView.h"
 #include "ClientDataSet.h"
+#include "DataSetModel.h"
 #include "GeoText.h"
 #include "Helpers.h"
 #include "ServerConnection.h"
@@ -10,6 +11,7 @@
 #include "TestServer.h"
 
 #include <QComboBox>
+#include <QTableView>
 #include <QtTest>
 
 using namespace zvk;
@@ -31,6 +33,8 @@ private slots:
     void deptsTrees();
     void logRecordsSessionUser();
     void serverErrorReachesCaller();
+    void gridFocusedWhileListArrives_data();
+    void gridFocusedWhileListArrives();
     void treeWithOneRegionRow(); // changes DEPTS: keep last
 
 private:
@@ -203,6 +207,38 @@ void TestHelpers::serverErrorReachesCaller()
     ds.setCommandText(QStringLiteral("select count(*) as N from DEPTS"));
     ds.Open();
     QVERIFY(ds.FieldByName(QStringLiteral("N")).asInteger() > 0);
+}
+
+void TestHelpers::gridFocusedWhileListArrives_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("short list") << "select * from DEPTS where (IS_DEPT=0)";
+    QTest::newRow("long list") << "select a.REGION_ID, b.DEPT_ID from DEPTS a, DEPTS b";
+}
+
+void TestHelpers::gridFocusedWhileListArrives()
+{
+    // A grid that gains the focus while the first rows are shown makes its first row current
+    // before the list is complete: the list still opens, with the cursor on the first row.
+    REQUIRE_SERVER();
+    QFETCH(QString, sql);
+    ClientDataSet ds(QStringLiteral("dspExec"));
+    DataSetModel model(&ds);
+    QTableView view;
+    model.attachView(&view);
+    int shownWhileLoading = -1;
+    connect(&ds, &ClientDataSet::firstRowsArrived, &view, [&] {
+        QVERIFY(ds.isLoading());
+        shownWhileLoading = model.rowCount();
+        view.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    });
+    ds.setCommandText(sql);
+    ds.Open();
+    QVERIFY(shownWhileLoading > 0);
+    QVERIFY(ds.Active());
+    QVERIFY(ds.RecordCount() >= shownWhileLoading);
+    QCOMPARE(ds.RecNo(), 1);
+    QCOMPARE(view.currentIndex().row(), 0);
 }
 
 void TestHelpers::treeWithOneRegionRow()
