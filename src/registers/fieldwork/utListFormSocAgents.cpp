@@ -99,17 +99,6 @@ QVariant TfrListFormSocAgents::dbgListFilteredDataGetCellParams(int row, int col
     return QVariant();
 }
 
-void TfrListFormSocAgents::cdsListFilteredDataAfterOpen()
-{
-    TfrListForm::cdsListFilteredDataAfterOpen();
-    // The grid's designed widths, not the contents' widths.
-    for (int c = 0; c < dsListFilteredData->columnCount(); ++c) {
-        const int w = dsListFilteredData->columns().value(c).width;
-        if (w > 0)
-            dbgListFilteredData()->horizontalHeader()->resizeSection(c, w);
-    }
-}
-
 bool TfrListFormSocAgents::eventFilter(QObject *watched, QEvent *event)
 {
     // Typing a code moves the grid to the first agent with the code typed so far.

@@ -24,7 +24,6 @@ protected:
     bool fnAssignEditor() override;
     bool fnAllowDelete() override;
     QVariant dbgListFilteredDataGetCellParams(int row, int column) override;
-    void cdsListFilteredDataAfterOpen() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
