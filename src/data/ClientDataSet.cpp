@@ -57,6 +57,12 @@ QString valueToText(const QVariant &v)
 
 // ---- Field -------------------------------------------------------------------------------
 
+// " for field 'NAME'" in a conversion error; nothing for a bare value, which has no name.
+static QString fieldSuffix(const QString &name)
+{
+    return name.isEmpty() ? QString() : QStringLiteral(" for field '%1'").arg(name);
+}
+
 QString Field::asString() const
 {
     return valueToText(m_value);
@@ -91,8 +97,7 @@ qint64 Field::asInteger() const
             return n;
     }
     }
-    throw DataError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                        .arg(asString(), m_name));
+    throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(asString()) + fieldSuffix(m_name));
 }
 
 double Field::asFloat() const
@@ -106,8 +111,8 @@ double Field::asFloat() const
     else if (m_value.typeId() != QMetaType::QDate && m_value.typeId() != QMetaType::QDateTime)
         d = m_value.toDouble(&ok);
     if (!ok)
-        throw DataError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                            .arg(asString(), m_name));
+        throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(asString())
+                        + fieldSuffix(m_name));
     return d;
 }
 
@@ -132,8 +137,7 @@ QDateTime Field::asDateTime() const
     default:
         break;
     }
-    throw DataError(QStringLiteral("'%1' is not a valid date and time for field '%2'")
-                        .arg(asString(), m_name));
+    throw DataError(QStringLiteral("'%1' is not a valid date and time").arg(asString()) + fieldSuffix(m_name));
 }
 
 QDate Field::asDate() const

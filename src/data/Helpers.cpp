@@ -30,19 +30,33 @@ QString fnVarToStr(const Field &f)
     return fnVarToStr(f.value());
 }
 
+namespace {
+
+// The field's value as a 32-bit integer; the error names the field when it has a name.
+int toInt32(const Field &f)
+{
+    const qint64 n = f.asInteger();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+        QString message = QStringLiteral("'%1' is not a valid integer value").arg(valueToText(f.value()));
+        if (!f.name().isEmpty())
+            message += QStringLiteral(" for field '%1'").arg(f.name());
+        throw DataError(message);
+    }
+    return int(n);
+}
+
+} // namespace
+
 int fnVarToInt(const QVariant &v)
 {
     if (isNullValue(v))
         return 0;
-    const qint64 n = Field(QString(), valueTypeOf(v), v).asInteger();
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(valueToText(v)));
-    return int(n);
+    return toInt32(Field(QString(), valueTypeOf(v), v));
 }
 
 int fnVarToInt(const Field &f)
 {
-    return fnVarToInt(f.value());
+    return f.isNull() ? 0 : toInt32(f);
 }
 
 double fnVarToFloat(const QVariant &v)
@@ -54,7 +68,7 @@ double fnVarToFloat(const QVariant &v)
 
 double fnVarToFloat(const Field &f)
 {
-    return fnVarToFloat(f.value());
+    return f.asFloat(); // 0 for null; the error names the field
 }
 
 QString fnSqlStr(const QString &text)

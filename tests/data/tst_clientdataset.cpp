@@ -194,6 +194,11 @@ void TestClientDataSet::fieldConversions_data()
     QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0))) << "02/01/2024"
                               << "02/01/2024" << -999 << -999.0;
     QTest::newRow("word") << QVariant(QStringLiteral("abc")) << "abc" << "abc" << -999 << -999.0;
+    QTest::newRow("beyond 32 bits") << QVariant(qint64(1) << 32) << "4294967296" << "4294967296" << -999
+                                    << 4294967296.0;
+    QTest::newRow("smallest 32-bit") << QVariant(qint64(-2147483648LL)) << "-2147483648" << "-2147483648"
+                                     << int(-2147483648LL) << -2147483648.0;
+    QTest::newRow("float beyond 32 bits") << QVariant(3e9) << "3000000000" << "3000000000" << -999 << 3e9;
 }
 
 void TestClientDataSet::fieldConversions()
@@ -215,6 +220,28 @@ void TestClientDataSet::fieldConversions()
         QVERIFY_THROWS_EXCEPTION(DataError, fnVarToFloat(value));
     } else {
         QCOMPARE(fnVarToFloat(value), asFloat);
+    }
+    // A field read by name gives the same results; a conversion error names the field, one of
+    // a bare value names none.
+    QCOMPARE(fnVarToStr(f), trimmed);
+    try {
+        QCOMPARE(fnVarToInt(f), asInt);
+        QVERIFY(asInt != -999);
+    } catch (const DataError &e) {
+        QCOMPARE(asInt, -999);
+        QVERIFY2(e.message().endsWith(QStringLiteral(" for field 'F'")), qPrintable(e.message()));
+    }
+    try {
+        QCOMPARE(fnVarToFloat(f), asFloat);
+        QVERIFY(asFloat != -999.0);
+    } catch (const DataError &e) {
+        QCOMPARE(asFloat, -999.0);
+        QVERIFY2(e.message().endsWith(QStringLiteral(" for field 'F'")), qPrintable(e.message()));
+    }
+    try {
+        fnVarToInt(value);
+    } catch (const DataError &e) {
+        QVERIFY2(!e.message().contains(QStringLiteral("field")), qPrintable(e.message()));
     }
 }
 
