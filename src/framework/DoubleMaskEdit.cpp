@@ -24,8 +24,12 @@ constexpr int kEditHeight = 22;
 
 void clearClipboard()
 {
-    if (QClipboard *cb = QGuiApplication::clipboard())
-        cb->clear();
+    // The selection too where the desktop has one (X11): a middle click pastes it.
+    if (QClipboard *cb = QGuiApplication::clipboard()) {
+        cb->clear(QClipboard::Clipboard);
+        if (cb->supportsSelection())
+            cb->clear(QClipboard::Selection);
+    }
 }
 
 // Focus changes that do not move the focus inside the window (another window or a popup
@@ -110,6 +114,7 @@ TDoubleMaskEdit::TDoubleMaskEdit(QWidget *parent)
     m_label->setFont(lf);
     for (QLineEdit *e : {m_edit1, m_edit2}) {
         e->installEventFilter(this);
+        e->setAcceptDrops(false); // a text dragged in from elsewhere is pasting it
     }
     setFocusProxy(m_edit1);
     setTabOrder(m_edit1, m_edit2);

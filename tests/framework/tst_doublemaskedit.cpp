@@ -179,10 +179,17 @@ private slots:
         Window win;
         QVERIFY(win.active);
         win.other->setFocus();
+        QClipboard *cb = QGuiApplication::clipboard();
         for (QLineEdit *e : {win.dme->firstEdit(), win.dme->secondEdit()}) {
-            QGuiApplication::clipboard()->setText(QStringLiteral("999999999999"));
+            cb->setText(QStringLiteral("999999999999"));
+            if (cb->supportsSelection())
+                cb->setText(QStringLiteral("888888888888"), QClipboard::Selection);
             e->setFocus(Qt::MouseFocusReason);
-            QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+            QVERIFY(cb->text().isEmpty());
+            if (cb->supportsSelection())
+                QVERIFY(cb->text(QClipboard::Selection).isEmpty());
+            // nor can a text be dropped in
+            QVERIFY(!e->acceptDrops());
         }
     }
 
