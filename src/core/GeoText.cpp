@@ -1,6 +1,7 @@
 #include "GeoText.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <array>
 
 namespace zvk {
@@ -136,9 +137,39 @@ bool isLegacyGeorgianText(const QString &text)
     return false;
 }
 
+namespace {
+
+bool isLegacyLetter(QChar c)
+{
+    return c.unicode() >= 0xC0 && c.unicode() <= 0xFF && tables().toUnicode[c.unicode()] != c.unicode();
+}
+
+// A word that is not legacy as a whole ("FID-ÉÓ", the FID's) in a legacy text: its runs of
+// legacy letters between other characters ("ÉÓ") are converted, runs mixing them with other
+// letters ("café") stay.
+QString convertLegacyRuns(const QString &word)
+{
+    QString out;
+    out.reserve(word.size());
+    qsizetype i = 0;
+    while (i < word.size()) {
+        const bool inRun = word.at(i).isLetter() || isLegacyLetter(word.at(i));
+        qsizetype j = i + 1;
+        while (j < word.size() && (word.at(j).isLetter() || isLegacyLetter(word.at(j))) == inRun)
+            ++j;
+        const QString part = word.mid(i, j - i);
+        const bool allLegacy = inRun && std::all_of(part.begin(), part.end(), isLegacyLetter);
+        out += allLegacy ? fnGeoToUnicode(part) : part;
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
 QString legacyToUnicodeIfLegacy(const QString &text)
 {
-    if (hasUnicodeGeorgian(text))
+    if (!isLegacyGeorgianText(text))
         return text;
     // Word by word: legacy words are converted, server messages, paths and names in other
     // languages around them stay as they are.
@@ -152,7 +183,7 @@ QString legacyToUnicodeIfLegacy(const QString &text)
         } else if (blank) {
             if (start >= 0) {
                 const QString word = text.mid(start, i - start);
-                out += isLegacyWord(word) ? fnGeoToUnicode(word) : word;
+                out += isLegacyWord(word) ? fnGeoToUnicode(word) : convertLegacyRuns(word);
                 start = -1;
             }
             if (i < text.size())

@@ -61,6 +61,10 @@ private slots:
         QTest::newRow("unicode Georgian") << QStringLiteral("სახელი \u00C0\u00C1") << false;
         QTest::newRow("plain English") << QStringLiteral("Are You Sure?") << false;
         QTest::newRow("legacy line among English lines") << QStringLiteral("line 1\n\u00D0\u00C0\u00D2\u00CF\u00CB\u00C9\nline 3") << true;
+        // "FID-ის აღდგენა შეუძლებელია!", " -  FID-ი არ მოიძებნა!": the legacy ending after the
+        // hyphen is converted with the rest
+        QTest::newRow("legacy ending on a Latin name") << QStringLiteral("FID-\u00C9\u00D3 \u00C0\u00D9\u00C3\u00C2\u00C4\u00CD\u00C0 \u00DB\u00C4\u00D6\u00DE\u00CB\u00C4\u00C1\u00C4\u00CB\u00C9\u00C0!") << true;
+        QTest::newRow("one-letter legacy ending") << QStringLiteral(" -  FID-\u00C9 \u00C0\u00D2 \u00CC\u00CF\u00C9\u00DE\u00C4\u00C1\u00CD\u00C0!") << true;
     }
     void legacyTextDetected()
     {
@@ -71,6 +75,8 @@ private slots:
         // a server error quoting a legacy value: only the value is converted
         QCOMPARE(legacyToUnicodeIfLegacy(QStringLiteral("near 'caf\u00E9': \u00D3\u00C0\u00E1\u00C4\u00CB\u00C9")),
                  QStringLiteral("near 'caf\u00E9': სახელი"));
+        // a word of a non-legacy text keeps a legacy-looking ending
+        QCOMPARE(legacyToUnicodeIfLegacy(QStringLiteral("file FID-\u00C9\u00D3.pdf")), QStringLiteral("file FID-\u00C9\u00D3.pdf"));
     }
 
     void legacyLettersAreNotUpperCased()
