@@ -1,6 +1,8 @@
 #include "EnterAsTab.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -33,8 +35,10 @@ bool EnterAsTab::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
         return false;
-    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-        button->click();
+    // Enter presses a push button; on a check box or a choice among radio buttons it moves on
+    // like on any other control (toggling them would change the record behind the user's back).
+    if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)) {
+        static_cast<QAbstractButton *>(w)->click();
         return true;
     }
     focusNextControl(w);

@@ -1,7 +1,7 @@
 #pragma once
 // Makes the Enter key move the focus to the next control of one window, as Tab does.
-// A focused push button is clicked instead (Enter on a button presses it), and multi-line
-// text edits keep their Enter.
+// A focused push button is clicked instead (Enter on a button presses it), check boxes and
+// radio buttons are left as they are, and multi-line text edits keep their Enter.
 
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,14 @@
 // Cancel, Enter as Tab, and a failed save that keeps the dialog and the input as they were.
 
 #include "DialogService.h"
+#include "EnterAsTab.h"
 #include "ServerClient.h"
 #include "utAddEditDataForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -130,6 +134,36 @@ private slots:
         QCOMPARE(ed.ShowForm(fmView, 7), int(QDialog::Rejected));
         QVERIFY(!ed.calls.contains(QStringLiteral("prSaveData")));
         QCOMPARE(ed.savedCount(), 0);
+    }
+
+    // Enter walks through the controls: it presses a push button but leaves a check box or a
+    // radio button as it is.
+    void enterMovesOverChoicesAndPressesButtons()
+    {
+        QWidget w;
+        auto *lay = new QVBoxLayout(&w);
+        auto *edit = new QLineEdit(&w);
+        auto *check = new QCheckBox(QStringLiteral("check"), &w);
+        auto *radio = new QRadioButton(QStringLiteral("radio"), &w);
+        auto *button = new QPushButton(QStringLiteral("button"), &w);
+        for (QWidget *x : std::initializer_list<QWidget *>{edit, check, radio, button})
+            lay->addWidget(x);
+        new EnterAsTab(&w);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), check);
+        QTest::keyClick(check, Qt::Key_Return);
+        QVERIFY(!check->isChecked());
+        QCOMPARE(QApplication::focusWidget(), radio);
+        QTest::keyClick(radio, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!radio->isChecked());
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks, 1);
     }
 
     void failedValidationKeepsTheDialog_data()
