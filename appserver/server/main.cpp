@@ -124,13 +124,18 @@ int main(int argc, char **argv)
         return fail(log, QStringLiteral("cannot prepare the databases: %1").arg(QString::fromUtf8(e.what())));
     }
 
-    // The embedded databases work on this machine's processors: more calls at once than it
-    // has only make each slower, so the others wait their turn in arrival order (CallGate).
+    // The embedded databases work on this machine's processors: many more calls at once than
+    // it has only make each slower, so the others wait their turn in arrival order (CallGate).
+    // A few calls per processor are let in, not one: a call also waits (for its answer's bytes
+    // to go out, for the next request's turn to be handed on), and with exactly one per
+    // processor the processors stood idle in those gaps (throughput of twenty busy clients on
+    // two processors 1.61x one client with two slots, 1.71x with eight, 1.60x without a gate).
     // A call that runs long stops holding up the queue, so the pool keeps connections for a
     // few of those beside the workers.  A remote database does its work elsewhere.
     const bool embedded = o.backend == u"sqlite";
+    constexpr int kCallsPerProcessor = 4;
     const int workers = o.workers > 0 ? o.workers
-                        : embedded ? qMin(o.threads, qMax(2, QThread::idealThreadCount()))
+                        : embedded ? qMin(o.threads, kCallsPerProcessor * qMax(2, QThread::idealThreadCount()))
                                    : o.threads;
     // Every request thread may hold an embedded connection: a writing call waits for the
     // writers' turn on its connection, and the reads behind it must not wait for one too.
