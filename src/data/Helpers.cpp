@@ -94,8 +94,10 @@ void prFillComboFromSQL(QComboBox *combo, const QString &sql, const ParamList &p
     for (const Param &p : params)
         if (DataParam *dp = ds.FindParam(p.name))
             dp->setValue(p.value);
-    combo->clear();
+    // The list is replaced only once the rows are there: a failed query leaves the combo,
+    // and what the user typed or chose in it, as it was.
     ds.Open();
+    combo->clear();
     if (addAny) {
         combo->addItem(kAnyItemText, kAnyItemId);
         combo->setItemData(0, kAnyItemText, kComboRawTextRole);

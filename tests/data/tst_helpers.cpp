@@ -28,6 +28,7 @@ private slots:
     void sqlStr_data();
     void sqlStr();
     void comboWithAnyItemAndEmptyResult();
+    void comboKeptWhenTheQueryFails();
     void comboRowsInServerOrder();
     void comboWithParameters();
     void deptsTrees();
@@ -93,6 +94,21 @@ void TestHelpers::comboWithAnyItemAndEmptyResult()
     QCOMPARE(combo.itemText(0), QStringLiteral(" *** "));
     QCOMPARE(comboItemId(&combo, 0), -1);
     QCOMPARE(combo.currentIndex(), -1);
+}
+
+void TestHelpers::comboKeptWhenTheQueryFails()
+{
+    REQUIRE_SERVER();
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItem(QStringLiteral("old"), 5);
+    combo.setEditText(QStringLiteral("typed"));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             prFillComboFromSQL(&combo, QStringLiteral("select NO_SUCH_COLUMN from DEPTS"),
+                                                QStringLiteral("DEPT_ID"), QStringLiteral("DESCRIP"), true));
+    QCOMPARE(combo.count(), 1);
+    QCOMPARE(comboItemId(&combo, 0), 5);
+    QCOMPARE(combo.currentText(), QStringLiteral("typed"));
 }
 
 void TestHelpers::comboRowsInServerOrder()
