@@ -4,6 +4,7 @@
 // score window.
 #include "ApplicationV3Logic.h"
 #include "ClientDataSet.h"
+#include "DataSetModel.h"
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
 #include "FakeServicesProcess.h"
@@ -908,7 +909,8 @@ void TestApplicationWindows::archiveViewerIsReadOnly()
 
 void TestApplicationWindows::declarationsPidFilter()
 {
-    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (930001, '666000000040', 1, :O)"),
+    exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER, CITY, FO_FIRST_NAME, HOME_1) "
+                        "VALUES (930001, '666000000040', 1, :O, 'ÈÁÉËÉÓÉ', 'ÍÉÍÏ', '12À')"),
          {makeParam(QStringLiteral("O"), m_user.id)});
     exec(QStringLiteral("INSERT INTO DECLARATIONS_V3 (REC_ID, FID, REGION_ID, OWNER) VALUES (930002, '666000000041', 1, :O)"),
          {makeParam(QStringLiteral("O"), m_user.id)});
@@ -921,6 +923,18 @@ void TestApplicationWindows::declarationsPidFilter()
     list.btFindClick();
     QCOMPARE(list.cdsListFilteredData->RecordCount(), 1);
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_ID")).asInteger(), 930001);
+    // the declaration's legacy-encoded texts are shown in Georgian letters
+    const auto shown = [&](const char *field) {
+        const auto *m = list.dsListFilteredData;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
+                return m->data(m->index(0, c)).toString();
+        return QStringLiteral("<no column>");
+    };
+    QCOMPARE(shown("CITY"), QStringLiteral("თბილისი"));
+    QCOMPARE(shown("FO_FIRST_NAME"), QStringLiteral("ნინო"));
+    QCOMPARE(shown("HOME_1"), QStringLiteral("12ა"));
+    QCOMPARE(shown("FID"), QStringLiteral("666000000040"));
     DialogService::pushAnswer(QMessageBox::Ok);
     list.btAutorizeClick();
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);

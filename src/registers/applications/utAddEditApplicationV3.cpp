@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace zvk {
 
 using namespace applications;
@@ -171,6 +173,13 @@ void TfrAddEditApplicationV3::setup()
     if (m_archive)
         titles << QStringLiteral("სტატუსი");
     mdFamilyMembers->setHorizontalHeaderLabels(titles);
+    // Widths that fit an eleven-digit number, a date and a name; the last column (surname, or
+    // the status in the archive, which is a sentence) takes the rest of the row, unwrapped.
+    ui->JvDBUltimGrid1->setWordWrap(false);
+    ui->JvDBUltimGrid1->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {40, 110, 100, 130, 130};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        ui->JvDBUltimGrid1->setColumnWidth(c, widths[c]);
 
     if (m_archive) {
         ui->btAdd->setVisible(false);

@@ -1,5 +1,7 @@
 #include "utListDeclarationV3.h"
 
+#include "DataSetModel.h"
+
 #include <QPushButton>
 
 namespace zvk {
@@ -9,6 +11,11 @@ TfrListDeclarationV3::TfrListDeclarationV3(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrListDeclarationV3"));
     setWindowTitle(QStringLiteral("List Declaraication V3"));
+    // A declaration's texts are stored in the legacy Georgian encoding: the grid (and its
+    // export) shows them converted.
+    for (const char *legacy : {"CITY", "REGION", "GOVERNMENT", "VILLAGE", "ADDRESS", "ADDRESS_NO", "HOME_1", "HOME_2",
+                               "FO_FIRST_NAME", "FO_LAST_NAME"})
+        dsListFilteredData->setLegacy(QString::fromLatin1(legacy));
 }
 
 void TfrListDeclarationV3::FormCreate()
