@@ -168,6 +168,17 @@ bool TfrReportBase::guarded(const std::function<void()> &fn)
     }
 }
 
+void TfrReportBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_titlesFitted)
+        return;
+    m_titlesFitted = true;
+    // Fixed column titles longer than the default section width would show cut off.
+    for (QTableView *grid : findChildren<QTableView *>())
+        grid->resizeColumnsToContents();
+}
+
 void TfrReportBase::ProcFind(int) {}
 
 void TfrReportBase::openList(const QString &sql, const ParamList &params)

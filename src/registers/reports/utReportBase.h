@@ -107,12 +107,16 @@ protected:
 
     std::unique_ptr<Ui::TfrReportBase> ui;
 
+    /// Before the first search the grids are empty: their columns are widened to their titles.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void cdsListAfterScroll();
     void tvDictrictsClick();
 
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     bool m_showPosition = false;
+    bool m_titlesFitted = false;
 };
 
 } // namespace zvk

@@ -32,13 +32,17 @@ TfrReportFromRevenue::TfrReportFromRevenue(QWidget *parent)
 void TfrReportFromRevenue::ProcFind(int)
 {
     const QString pid = pidText();
-    WaitIndicator wait;
-    cdsExec->Close();
-    cdsExec->setCommandText(kNotShowSql);
-    cdsExec->ParamByName(QStringLiteral("PID")).setAsString(pid);
-    cdsExec->Open();
-    const bool excluded = !cdsExec->isEmpty();
-    cdsExec->Close();
+    bool excluded = false;
+    {
+        // "Please Wait..." only while the server answers, not while the message waits for the user.
+        WaitIndicator wait;
+        cdsExec->Close();
+        cdsExec->setCommandText(kNotShowSql);
+        cdsExec->ParamByName(QStringLiteral("PID")).setAsString(pid);
+        cdsExec->Open();
+        excluded = !cdsExec->isEmpty();
+        cdsExec->Close();
+    }
     if (excluded) {
         // The grid keeps what it showed before.
         DialogService::showMessage(this, revenueExclusionMessage(pid, itContact()));
