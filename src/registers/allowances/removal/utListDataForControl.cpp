@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 
 namespace zvk {
 
@@ -47,8 +48,18 @@ TfrListDataForControl::TfrListDataForControl(QWidget *parent)
     static const QStringList wide = {QStringLiteral("regioni"), QStringLiteral("raioni"), QStringLiteral("misamarTi"),
                                      QStringLiteral("soc#agenti"), QStringLiteral("ojaxis uflebamosili"),
                                      QStringLiteral("kiTxvis #"), QStringLiteral("punqtis #"), QStringLiteral("COMMENT")};
+    // The confirmation moment is empty on the rows still open (those the list shows first), so
+    // fitting to the contents would leave it too narrow for a date and time once reviewed rows
+    // are shown as well.
+    const QString confirmedAt = QStringLiteral("dadasturebis TariRi");
+    const int dateTimeWidth =
+        dbgListFilteredData()->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16;
     for (const QString &f : controlGridFields())
-        cols.append({f, f, false, true, f == kConfirmColumn ? 400 : wide.contains(f) ? 200 : -1});
+        cols.append({f, f, false, true,
+                     f == kConfirmColumn  ? 400
+                     : wide.contains(f)   ? 200
+                     : f == confirmedAt   ? dateTimeWidth
+                                          : -1});
     dsListFilteredData->setColumns(cols);
 }
 
