@@ -8,6 +8,7 @@
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
 #include "FakeServicesProcess.h"
+#include "KeyboardLayout.h"
 #include "ServerConnection.h"
 #include "ServiceSettings.h"
 #include "Session.h"
@@ -1048,12 +1049,22 @@ void TestApplicationWindows::scoreWindowSteps()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("FID,SCORE,CUT DATE\n666000000050,1234.5,2024-01-31\n666000000051,99,2024-01-31\n");
     f.close();
+    // The application editor leaves the Georgian layout on: the source's path is typed key by
+    // key all the same and must arrive in Latin letters.
+    keyboard::KeyboardLayouts::instance().installKeyFilter();
+    QVERIFY(keyboard::KeyboardLayouts::instance().setGeoLayoutId(QStringLiteral("00000437")));
+    keyboard::prSetGeoLayout();
     auto chooseCsv = [](const QString &path) {
         DialogService::pushDialogHandler([path](QDialog *d) {
             auto *dlg = qobject_cast<TfrOutsideSource *>(d);
             QVERIFY(dlg);
             dlg->rbCsv()->click();
-            dlg->edSource()->setText(path);
+            dlg->edSource()->clear();
+            for (QChar c : path) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(dlg->edSource(), &press);
+            }
+            QCOMPARE(dlg->edSource()->text(), path);
             dlg->btOk()->click();
         });
     };
@@ -1128,6 +1139,7 @@ void TestApplicationWindows::scoreWindowSteps()
     // the procedure-only step needs no source
     w.runStep(QStringLiteral("btSoialsPRN"));
     QVERIFY(w.doneBox(QStringLiteral("btSoialsPRN"))->isChecked());
+    keyboard::prSetLatinLayout();
 }
 
 QTEST_MAIN(TestApplicationWindows)

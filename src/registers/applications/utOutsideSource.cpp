@@ -20,6 +20,9 @@ TfrOutsideSource::TfrOutsideSource(const QString &current, QWidget *parent) : QD
 {
     setObjectName(QStringLiteral("TfrOutsideSource"));
     setWindowTitle(QStringLiteral("Data Link Properties"));
+    // A file path or a connection string: typed keys stay Latin whatever layout a Georgian
+    // window has switched on.
+    setProperty("latinOnly", true);
     auto *ly = new QVBoxLayout(this);
     m_group = new QButtonGroup(this);
     m_csv = new QRadioButton(QStringLiteral("CSV file"), this);
