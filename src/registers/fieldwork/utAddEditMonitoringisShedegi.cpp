@@ -83,6 +83,8 @@ TfrAddEditMonitoringisShedegi::TfrAddEditMonitoringisShedegi(FieldFormKind kind,
     ui->rgReason->setVisible(reasons);
     ui->edComment->setVisible(reasons);
     ui->lbComment->setVisible(reasons);
+    if (!reasons)
+        resize(780, 540); // without the reason and the comment the form is shorter
 
     // FormCreate: the regions.
     prFillComboFromSQL(ui->cbRegion, m_spec.regionComboSQL, QStringLiteral("DEPT_ID"), QStringLiteral("DESCRIP"), false);
