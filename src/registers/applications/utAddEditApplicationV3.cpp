@@ -17,9 +17,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -81,7 +83,10 @@ TfrAddEditApplicationV3::TfrAddEditApplicationV3(bool archive, QWidget *parent)
     auto *client = new QWidget(clientArea());
     holder->addWidget(client);
     ui->setupUi(client);
-    resize(760, 720);
+    // The form scrolls: on a low screen it opens shorter, leaving room for the frame's caption
+    // and the task bar.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(760, screen ? qMin(720, screen->availableGeometry().height() - 80) : 720);
 
     mdFamilyMembers = new QStandardItemModel(this);
     cdsGetFamilyMembers = new ClientDataSet(QStringLiteral("dspCheckFid"), this);
