@@ -55,12 +55,21 @@ QMdiSubWindow *AppContext::addSubWindow(QWidget *window)
         window->show();
         return nullptr;
     }
+    // A window given a size by its design opens in that size (the frame would otherwise shrink
+    // it to its smallest useful size), as far as the main frame has room for it.
+    const QSize designed = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
     QMdiSubWindow *sub = mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->setWindowIcon(window->windowIcon());
     window->show();
     sub->show();
+    if (designed.isValid()) {
+        const QMargins m = sub->contentsMargins(); // the frame and its title bar
+        const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+        const QSize room = mdi->viewport()->size() - QSize(sub->x(), sub->y());
+        sub->resize((designed + frame).boundedTo(room.expandedTo(sub->minimumSizeHint())));
+    }
     mdi->setActiveSubWindow(sub);
     return sub;
 }

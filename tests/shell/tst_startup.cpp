@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace zvk;
@@ -536,6 +537,26 @@ void TestStartup::commandsOpenFreshWindows()
     w.mdiArea()->subWindowList().at(0)->close();
     QTRY_VERIFY(first.isNull());
     QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+
+    // A window with a designed size opens in it when the frame has room, else as large as
+    // the frame allows; one without keeps the frame's own choice.
+    const QSize room = w.mdiArea()->viewport()->size();
+    for (const QSize designed : {QSize(room.width() / 2, room.height() / 2), QSize(room.width() * 2, room.height() * 2)}) {
+        auto *designedWindow = new QWidget;
+        auto *lay = new QVBoxLayout(designedWindow);
+        lay->addWidget(new QLabel(QStringLiteral("label"), designedWindow));
+        designedWindow->resize(designed);
+        QMdiSubWindow *sub = AppContext::addSubWindow(designedWindow);
+        QVERIFY(sub);
+        if (designed.width() < room.width()) {
+            QCOMPARE(designedWindow->size(), designed);
+        } else {
+            QVERIFY(sub->frameGeometry().right() < room.width() + 1);
+            QVERIFY(sub->frameGeometry().bottom() < room.height() + 1);
+            QVERIFY(designedWindow->width() > room.width() / 2);
+        }
+        sub->close();
+    }
 
     // A command whose window does not exist yet says so and opens nothing.
     QString unwired;
