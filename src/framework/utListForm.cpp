@@ -80,7 +80,7 @@ TfrListForm::TfrListForm(QWidget *parent)
     setFocusProxy(ui->dbgListFilteredData);
     ui->spList->setStretchFactor(0, 0);
     ui->spList->setStretchFactor(1, 1);
-    ui->spList->setSizes({220, 780});
+    ui->spList->setSizes({280, 720}); // the longest region names ("რაჭა-ლეჩხუმი და ქვემო სვანეთი") in full
 
     // Status bar: three panels, 200 (right-aligned), 200 and 300 pixels.
     const int widths[3] = {200, 200, 300};
