@@ -336,18 +336,20 @@ private slots:
                                 "OLD_SUL_DASAKAVEBELI = [30], NEW_SUL_DASAKAVEBELI = [40]"));
     }
 
-    // The list shows the user's own region only; a central user sees every region; a top
-    // region without an item still limits the list.  Editing is for privileged users.
+    // The list shows the user's own region only, its name in Georgian letters; a central user
+    // sees every region; a top region without an item still limits the list.  Editing is for
+    // privileged users.
     void bankRegionLimit_data()
     {
         QTest::addColumn<QString>("userName");
         QTest::addColumn<int>("topRegion");   // -1: as the user's row says
         QTest::addColumn<int>("comboIndex");
         QTest::addColumn<bool>("canEdit");
-        QTest::newRow("case worker") << "WORKER" << -1 << 4 << false;
-        QTest::newRow("central user") << "ADMIN" << -1 << 0 << false;
-        QTest::newRow("privileged user") << "POWER91" << -1 << 1 << true;
-        QTest::newRow("region without an item") << "WORKER" << 21 << -1 << false;
+        QTest::addColumn<QString>("regionName");
+        QTest::newRow("case worker") << "WORKER" << -1 << 4 << false << QStringLiteral("კახეთის მხარე");
+        QTest::newRow("central user") << "ADMIN" << -1 << 0 << false << QStringLiteral("ცენტრალური სერვერი");
+        QTest::newRow("privileged user") << "POWER91" << -1 << 1 << true << QStringLiteral("ქ. თბილისი");
+        QTest::newRow("region without an item") << "WORKER" << 21 << -1 << false << QString();
     }
     void bankRegionLimit()
     {
@@ -355,12 +357,14 @@ private slots:
         QFETCH(int, topRegion);
         QFETCH(int, comboIndex);
         QFETCH(bool, canEdit);
+        QFETCH(QString, regionName);
         QVERIFY(fx->loginAs(user(userName)));
         if (topRegion >= 0)
             ServerFixture::patchSession([&](TSessionInfo &s) { s.TOP_REGION_ID = topRegion; });
         TfrBankInfo w;
         w.show();
         QCOMPARE(w.cdRegions->currentIndex(), comboIndex);
+        QCOMPARE(w.cdRegions->currentText(), regionName);
         QVERIFY(!w.cdRegions->isEnabled());
         w.btFindClick();
         QVERIFY(w.cdsBankInfo->isActive());

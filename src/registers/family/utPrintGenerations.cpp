@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DataSetRowSource.h"
 #include "DialogService.h"
+#include "FamilyGrids.h"
 #include "GenerationReports.h"
 #include "GeoText.h"
 #include "Helpers.h"
@@ -58,6 +59,13 @@ TfrPrintGenerations::TfrPrintGenerations(QWidget *parent)
     m_gensModel = new DataSetModel(m_gens, this);
     ui->JvDBUltimGrid1->setModel(m_gensModel);
     m_gensModel->attachView(ui->JvDBUltimGrid1);
+    fitGridColumns(ui->dbgListFilteredData, m_datesModel);
+    fitGridColumns(ui->JvDBUltimGrid1, m_gensModel);
+    // Districts and the dates list are narrow: the families get the width.
+    ui->splGrids->setStretchFactor(0, 0);
+    ui->splGrids->setStretchFactor(1, 0);
+    ui->splGrids->setStretchFactor(2, 1);
+    ui->splGrids->setSizes({260, 200, 640});
     // Neither grid sorts on a title click.
     ui->dbgListFilteredData->setSortingEnabled(false);
     ui->JvDBUltimGrid1->setSortingEnabled(false);
@@ -356,6 +364,11 @@ void TfrPrintGenerations::btExcelClick()
         DialogService::showError(this, e);
     }
     ui->pbExcel->setVisible(false);
+}
+
+QSize TfrPrintGenerations::sizeHint() const
+{
+    return windowSizeHint(this, QSize(1100, 700));
 }
 
 } // namespace zvk::family

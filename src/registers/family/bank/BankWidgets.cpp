@@ -3,6 +3,7 @@
 #include "BankInfoLogic.h"
 #include "DBGridToExcel.h"
 #include "DialogService.h"
+#include "FamilyGrids.h"
 #include "Money.h"
 
 #include <QHeaderView>
@@ -18,8 +19,8 @@ QTableView *makeGrid(const QString &name, DataSetModel *model, QWidget *parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(20);
     model->attachView(grid);
+    family::fitGridColumns(grid, model);
     return grid;
 }
 

@@ -6,6 +6,7 @@
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "DialogService.h"
+#include "FamilyGrids.h"
 #include "DoubleMaskEdit.h"
 #include "GeoText.h"
 #include "Helpers.h"
@@ -30,6 +31,7 @@ namespace zvk::bank {
 
 namespace {
 
+// The legacy-encoded names, written in this file as UTF-8 text.
 const char *const kRegionNames[kRegionItems] = {
     "ÝÄÍÔÒÀËÖÒÉ ÓÄÒÅÄÒÉ", "Ø. ÈÁÉËÉÓÉ", "ÂÖÒÉÉÓ ÌáÀÒÄ", "ÒÀàÀ-ËÄÜáÖÌÉÓÀ ÃÀ ØÅÄÌÏ ÓÅÀÍÄÈÉÓ ÌáÀÒÄ",
     "ÊÀáÄÈÉÓ ÌáÀÒÄ", "ÉÌÄÒÄÈÉÓ ÌáÀÒÄ", "ÌÝáÄÈÀ-ÌÈÉÀÍÄÈÉÓ ÌáÀÒÄ", "ÓÀÌÄÂÒÄËÏ-ÆÄÌÏ ÓÅÀÍÄÈÉÓ ÌáÀÒÄ",
@@ -61,7 +63,10 @@ TfrBankInfo::TfrBankInfo(QWidget *parent)
     cdRegions = new QComboBox(this);
     cdRegions->setObjectName(QStringLiteral("cdRegions"));
     for (const char *name : kRegionNames)
-        cdRegions->addItem(fnGeoToUnicode(QString::fromLatin1(name)));
+        cdRegions->addItem(fnGeoToUnicode(QString::fromUtf8(name)));
+    // Wide enough for a region's name: the combo is disabled, its text is all the user sees.
+    cdRegions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cdRegions->setMinimumContentsLength(22);
     edFID1 = new QLineEdit(this);
     edFID1->setObjectName(QStringLiteral("edFID1"));
     edFID1->setInputMask(inputMaskFromEditMask(QStringLiteral("999999999999;0;0")));
@@ -220,6 +225,11 @@ void TfrBankInfo::btExcelClick()
 void TfrBankInfo::btExcel2Click()
 {
     exportGrid(dbgListDetail, pbExcel, this);
+}
+
+QSize TfrBankInfo::sizeHint() const
+{
+    return family::windowSizeHint(this, QSize(1000, 640));
 }
 
 } // namespace zvk::bank

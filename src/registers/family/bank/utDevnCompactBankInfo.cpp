@@ -6,6 +6,7 @@
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "DialogService.h"
+#include "FamilyGrids.h"
 #include "GeoText.h"
 
 #include <QHBoxLayout>
@@ -124,6 +125,11 @@ void TfrDevnCompactBankInfo::afterScroll()
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
     }
+}
+
+QSize TfrDevnCompactBankInfo::sizeHint() const
+{
+    return family::windowSizeHint(this, QSize(1000, 600));
 }
 
 } // namespace zvk::bank

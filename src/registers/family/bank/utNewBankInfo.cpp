@@ -5,6 +5,7 @@
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "DialogService.h"
+#include "FamilyGrids.h"
 #include "DoubleMaskEdit.h"
 #include "NewBankInfoLogic.h"
 #include "Session.h"
@@ -288,6 +289,11 @@ void TfrNewBankInfo::btDeleteClick()
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
     }
+}
+
+QSize TfrNewBankInfo::sizeHint() const
+{
+    return family::windowSizeHint(this, QSize(1000, 660));
 }
 
 } // namespace zvk::bank

@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
+#include "FamilyGrids.h"
 #include "GeoText.h"
 #include "Helpers.h"
 #include "RegisterFilter.h"
@@ -44,6 +45,7 @@ TfrAppInfo::TfrAppInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     m_model = new DataSetModel(m_list, this);
     ui->dbgListFilteredData->setModel(m_model);
     m_model->attachView(ui->dbgListFilteredData);
+    family::fitGridColumns(ui->dbgListFilteredData, m_model);
     connect(m_list, &ClientDataSet::opened, m_model, [this] {
         // Legacy texts show in Unicode (Unicode texts pass unchanged); every title sorts.
         for (const QString &f : m_list->fieldNames())
@@ -260,6 +262,11 @@ void TfrAppInfo::btWordClick()
     }
     if (!odf::openWithDesktop(path))
         DialogService::information(this, QStringLiteral("The letter was saved as\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+QSize TfrAppInfo::sizeHint() const
+{
+    return family::windowSizeHint(this, QSize(1100, 700));
 }
 
 } // namespace zvk::familyinfo

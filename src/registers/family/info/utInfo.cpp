@@ -6,6 +6,7 @@
 #include "DataSetModel.h"
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
+#include "FamilyGrids.h"
 #include "GeoText.h"
 #include "Helpers.h"
 #include "RegisterFilter.h"
@@ -60,6 +61,7 @@ TfrInfo::TfrInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Tfr
         auto *model = new DataSetModel(ds, this);
         g.grid->setModel(model);
         model->attachView(g.grid);
+        family::fitGridColumns(g.grid, model);
         g.grid->setSortingEnabled(false);
         // Older tables hold legacy-encoded texts and the labels are legacy too; Unicode texts
         // pass the conversion unchanged, so every column shows through it.
@@ -215,6 +217,11 @@ void TfrInfo::btWordClick()
     m_lastSummaryFile = path;
     if (!odf::openWithDesktop(path))
         DialogService::information(this, QStringLiteral("The summary was saved as\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+QSize TfrInfo::sizeHint() const
+{
+    return family::windowSizeHint(this, QSize(1000, 650));
 }
 
 } // namespace zvk::familyinfo
