@@ -16,10 +16,13 @@ QList<QVariant> appValues(const Context &ctx, Rng &rng, const Family &f, int sta
     const Person &p = f.members.first();
     const int comm = rng.range(1, 3);
     const QString commText = QStringList{QStringLiteral("ტელეფონი"), QStringLiteral("SMS"), QStringLiteral("ტელეფონი, SMS")}.at(comm - 1);
-    const int rereg = rng.range(0, 2);
+    const int pick = rng.range(0, 2);
+    const int type = rng.range(0, 2);
+    // Reasons belong to a repeated assessment (type 2) only: one or two of the seven bits.
+    const int rereg = type == 2 ? (pick == 0 ? 4 : pick == 1 ? 1 : 2 | 64) : 0;
     return {0,
             state,
-            rng.range(0, 2),
+            type,
             f.fid,
             at.date(),
             f.deptId,
@@ -28,7 +31,7 @@ QList<QVariant> appValues(const Context &ctx, Rng &rng, const Family &f, int sta
             p.birth,
             p.pid,
             f.phone,
-            int(f.members.size()),
+            f.members.size() % 4 == 0 ? 0 : 1, // is the applicant a member of the family
             f.zip,
             f.city,
             ctx.regions.at(f.regionId).name,

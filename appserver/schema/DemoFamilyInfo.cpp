@@ -111,7 +111,7 @@ void writeFamilyInfo(Context &ctx)
 
     const QStringList v3Cols = {"FID", "DOC_DATE", "REGION_ID", "FIRST_NAME", "LAST_NAME", "BIRTH_DATE", "PID", "PHONE",
                                 "FAMILY_MEMBER", "ZIP_CODE", "CITY", "REGION", "GOVERNMENT", "VILLAGE", "ADDRESS",
-                                "ADDRESS_NO", "HOME_1", "HOME_2", "REC_STATE", "OWNER"};
+                                "ADDRESS_NO", "HOME_1", "HOME_2", "REC_STATE", "OWNER", "APPLICATION_TYPE", "REREGISTER_TYPE"};
     auto appV3 = ctx.insert(QStringLiteral("APPLICATIONS_V3"), v3Cols);
     auto appV3Arc = ctx.insert(QStringLiteral("APPLICATIONS_V3_ARC"),
                                QStringList(v3Cols) << "REC_ID" << "STATE" << "STATE_STR" << "IS_PRINTED");
@@ -128,8 +128,14 @@ void writeFamilyInfo(Context &ctx)
                      const QString &pid, int members, const QString &no) {
         const bool adjara = fid == kFid7 || fid == kFid8;
         const QString town = adjara ? batumi : tbilisi;
+        // The applicant is a member of the family (1); a family's application within the last
+        // year is its repeated assessment (type 2, reason 1: composition changed), the older
+        // ones first registrations.
+        Q_UNUSED(members);
+        const bool repeated = doc > today.addDays(-365) && fid == kFid6;
         return QList<QVariant>{fid, doc, adjara ? kDept2 : kDept, first, last, birth, pid, QStringLiteral("555000111"),
-                               members, adjara ? zip2 : zip, town, town, null, null, avenue, no, null, null, 100, owner};
+                               1, adjara ? zip2 : zip, town, town, null, null, avenue, no, null, null, 100, owner,
+                               repeated ? 2 : 0, repeated ? 1 : 0};
     };
     appV3.run(v3Row(kFid6, today.addDays(-30), QStringLiteral("ნოდარ"), QStringLiteral("კაკაბაძე"), QDate(1968, 4, 2),
                     QStringLiteral("09009000061"), 3, QStringLiteral("12")));

@@ -533,7 +533,12 @@ private slots:
         none("region names legacy", "SELECT COUNT(*) FROM DEPTS WHERE DESCRIP GLOB '*[ა-ჰ]*'");
         // Members belong to existing rows and match the family size
         none("application members have their application", "SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM APPLICATIONS_V3 A WHERE A.REC_ID = M.REC_ID)");
-        none("member count of applications", "SELECT COUNT(*) FROM APPLICATIONS_V3 A WHERE A.FAMILY_MEMBER <> (SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M WHERE M.REC_ID = A.REC_ID)");
+        // FAMILY_MEMBER answers whether the applicant belongs to the family; reasons go with a
+        // repeated assessment (type 2) only.
+        none("family-member answers", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FAMILY_MEMBER NOT IN (0, 1) OR FAMILY_MEMBER IS NULL");
+        none("archived family-member answers", "SELECT COUNT(*) FROM APPLICATIONS_V3_ARC WHERE FAMILY_MEMBER NOT IN (0, 1) OR APPLICATION_TYPE IS NULL");
+        none("reasons only for a repeated assessment", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE COALESCE(REREGISTER_TYPE, 0) <> 0 AND APPLICATION_TYPE <> 2");
+        some("repeated assessments with reasons", "SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE APPLICATION_TYPE = 2 AND REREGISTER_TYPE > 0");
         none("declaration V3 members have their declaration", "SELECT COUNT(*) FROM DECLARATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM DECLARATIONS_V3 D WHERE D.REC_ID = M.REC_ID)");
         some("declarations V3 have members", "SELECT COUNT(*) FROM DECLARATIONS_V3 D WHERE EXISTS (SELECT 1 FROM DECLARATIONS_V3_FAMILY_MEMBERS M WHERE M.REC_ID = D.REC_ID)");
         none("printed V3 members have their row", "SELECT COUNT(*) FROM PRINTEDAPPLICATIONS_V3_FAMILY_MEMBERS M WHERE NOT EXISTS (SELECT 1 FROM PRINTEDAPPLICATIONS_V3 P WHERE P.REC_ID = M.REC_ID)");
