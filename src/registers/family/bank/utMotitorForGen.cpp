@@ -65,7 +65,10 @@ TfrMonitorForGen::TfrMonitorForGen(QWidget *parent)
     auto *split = new QSplitter(Qt::Horizontal, page2);
     split->addWidget(JvDBUltimGrid1);
     split->addWidget(JvDBUltimGrid2);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    // The groups' four columns whole; the families take the rest.
+    split->setSizes({400, 660});
     auto *l2 = new QVBoxLayout(page2);
     l2->addWidget(split, 1);
     auto *l2b = new QHBoxLayout;
