@@ -115,11 +115,15 @@ void writeAllowance(Context &ctx)
         if (!assigned(ctx, f)) {
             // Families waiting for the assignment: some suspended.
             if (f.index < 5 || rng.chance(50)) {
+                // The showcase families' suspensions are of today or yesterday (the register's
+                // first view); every fourth of the others has been processed already.
                 const int form = f.index == 1 ? 1 : rng.range(1, 4);
-                const QDateTime at = ctx.recentMoment(rng);
+                const QDateTime drawn = ctx.recentMoment(rng);
+                const QDateTime at = f.index < 5 ? QDateTime(ctx.today.addDays(-(f.index % 2)), drawn.time()) : drawn;
+                const int state = f.index >= 5 && f.index % 4 == 0 ? 1 : 0;
                 without.run({f.fid, f.ownerUserId, at, form, form == 1 ? QVariant(1) : null,
                              form == 1 && rng.chance(50) ? QVariant(1) : null, null, null, null, null,
-                             at.date().startOfDay(), 0});
+                             at.date().startOfDay(), state});
             }
             continue;
         }
