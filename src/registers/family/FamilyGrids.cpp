@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QHeaderView>
-#include <QLayout>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 
 #include <memory>
@@ -82,11 +84,53 @@ void fitGridColumns(QTableView *grid, DataSetModel *model)
     fit(grid, model, *state);
 }
 
-QSize windowSizeHint(const QWidget *window, QSize preferred)
+namespace {
+
+class OpenAtSize : public QObject {
+public:
+    OpenAtSize(QWidget *window, QSize preferred) : QObject(window), m_preferred(preferred) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            // The first show, as its frame in the main window opens: before it is maximized
+            // like the active window may be (the size is then the one it is restored to).
+            auto *window = static_cast<QWidget *>(watched);
+            resizeSubWindow(window, m_preferred);
+            window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static void resizeSubWindow(QWidget *window, QSize preferred)
+    {
+        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        if (!sub || sub->isMaximized() || sub->isMinimized() || !sub->mdiArea())
+            return;
+        const QSize area = sub->mdiArea()->viewport()->size();
+        const QSize frame = sub->size() - window->size();
+        const QSize size =
+            (preferred + frame).expandedTo(sub->minimumSizeHint()).expandedTo(sub->size()).boundedTo(area);
+        if (size == sub->size())
+            return;
+        sub->resize(size);
+        // Wholly inside the area where it fits.
+        sub->move(qMax(0, qMin(sub->x(), area.width() - size.width())),
+                  qMax(0, qMin(sub->y(), area.height() - size.height())));
+    }
+
+    QSize m_preferred;
+};
+
+} // namespace
+
+void openAtSize(QWidget *window, QSize preferred)
 {
-    if (const QLayout *layout = window ? window->layout() : nullptr)
-        preferred = preferred.expandedTo(layout->minimumSize());
-    return preferred;
+    if (window)
+        window->installEventFilter(new OpenAtSize(window, preferred));
 }
 
 } // namespace zvk::family

@@ -41,6 +41,7 @@ TfrPrintGenerations::TfrPrintGenerations(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Print Generations"));
+    openAtSize(this, QSize(1100, 700));
 
     m_kindButtons = makeRadioGroup(ui->rgGenType, generationKindCaptions());
     m_panel0 = addStatusPanel(ui->sbList);
@@ -364,11 +365,6 @@ void TfrPrintGenerations::btExcelClick()
         DialogService::showError(this, e);
     }
     ui->pbExcel->setVisible(false);
-}
-
-QSize TfrPrintGenerations::sizeHint() const
-{
-    return windowSizeHint(this, QSize(1100, 700));
 }
 
 } // namespace zvk::family

@@ -33,8 +33,6 @@ class TfrPrintGenerations : public QWidget {
 public:
     explicit TfrPrintGenerations(QWidget *parent = nullptr);
     ~TfrPrintGenerations() override;
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     int selectedKind() const;
     /// The department ID of the selected district node (the user's own region without one).

@@ -122,6 +122,7 @@ TfrBankInfo::TfrBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 640);
+    family::openAtSize(this, QSize(1000, 640));
 
     // Opening: the user's own region, fixed; edit only for privileged users.
     const RegionLimit limit = regionLimitFor(session().TOP_REGION_ID);
@@ -225,11 +226,6 @@ void TfrBankInfo::btExcelClick()
 void TfrBankInfo::btExcel2Click()
 {
     exportGrid(dbgListDetail, pbExcel, this);
-}
-
-QSize TfrBankInfo::sizeHint() const
-{
-    return family::windowSizeHint(this, QSize(1000, 640));
 }
 
 } // namespace zvk::bank

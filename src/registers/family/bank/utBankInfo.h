@@ -23,8 +23,6 @@ class TfrBankInfo : public QWidget {
     Q_OBJECT
 public:
     explicit TfrBankInfo(QWidget *parent = nullptr);
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     QComboBox *cdRegions;
     QLineEdit *edFID1;

@@ -76,6 +76,7 @@ TfrDevnCompactBankInfo::TfrDevnCompactBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 600);
+    family::openAtSize(this, QSize(1000, 600));
 
     connect(btFind, &QPushButton::clicked, this, &TfrDevnCompactBankInfo::btFindClick);
     connect(edFind, &QLineEdit::returnPressed, this, &TfrDevnCompactBankInfo::btFindClick);
@@ -125,11 +126,6 @@ void TfrDevnCompactBankInfo::afterScroll()
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
     }
-}
-
-QSize TfrDevnCompactBankInfo::sizeHint() const
-{
-    return family::windowSizeHint(this, QSize(1000, 600));
 }
 
 } // namespace zvk::bank

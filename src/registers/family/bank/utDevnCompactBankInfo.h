@@ -22,8 +22,6 @@ class TfrDevnCompactBankInfo : public QWidget {
     Q_OBJECT
 public:
     explicit TfrDevnCompactBankInfo(QWidget *parent = nullptr);
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     QLineEdit *edFind;
     QPushButton *btFind;

@@ -114,6 +114,7 @@ TfrNewBankInfo::TfrNewBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 660);
+    family::openAtSize(this, QSize(1000, 660));
 
     // FormCreate: adding and deleting rows is for privileged users.
     btEdit->setVisible(fnIsPowerUser());
@@ -289,11 +290,6 @@ void TfrNewBankInfo::btDeleteClick()
     } catch (const std::exception &e) {
         DialogService::showError(this, e);
     }
-}
-
-QSize TfrNewBankInfo::sizeHint() const
-{
-    return family::windowSizeHint(this, QSize(1000, 660));
 }
 
 } // namespace zvk::bank

@@ -26,8 +26,6 @@ class TfrNewBankInfo : public QWidget {
     Q_OBJECT
 public:
     explicit TfrNewBankInfo(QWidget *parent = nullptr);
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     QLineEdit *edFID1;
     QPushButton *btFind;

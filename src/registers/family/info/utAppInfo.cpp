@@ -32,6 +32,7 @@ TfrAppInfo::TfrAppInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Non-Confirmed Applications List"));
     setFont(QFont(QStringLiteral("Courier New Ge")));
+    family::openAtSize(this, QSize(1100, 700));
     showLegacyAsUnicode(this);
     ui->edFID1->setInputMask(inputMaskFromEditMask(QStringLiteral("999999999999;0;0")));
 
@@ -262,11 +263,6 @@ void TfrAppInfo::btWordClick()
     }
     if (!odf::openWithDesktop(path))
         DialogService::information(this, QStringLiteral("The letter was saved as\n%1").arg(QDir::toNativeSeparators(path)));
-}
-
-QSize TfrAppInfo::sizeHint() const
-{
-    return family::windowSizeHint(this, QSize(1100, 700));
 }
 
 } // namespace zvk::familyinfo

@@ -31,8 +31,6 @@ class TfrAppInfo : public QWidget {
 public:
     explicit TfrAppInfo(QWidget *parent = nullptr);
     ~TfrAppInfo() override;
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     ClientDataSet *listDataSet() const { return m_list; }
     DataSetModel *listModel() const { return m_model; }

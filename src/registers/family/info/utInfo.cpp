@@ -35,6 +35,7 @@ TfrInfo::TfrInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Tfr
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Info"));
     setFont(QFont(QStringLiteral("Courier New Ge")));
+    family::openAtSize(this, QSize(1000, 650));
     showLegacyAsUnicode(this);
     for (int i = 0; i < ui->PageControl1->count(); ++i)
         ui->PageControl1->setTabText(i, fnGeoToUnicode(QString::fromUtf16(kPageCaptions[i])));
@@ -217,11 +218,6 @@ void TfrInfo::btWordClick()
     m_lastSummaryFile = path;
     if (!odf::openWithDesktop(path))
         DialogService::information(this, QStringLiteral("The summary was saved as\n%1").arg(QDir::toNativeSeparators(path)));
-}
-
-QSize TfrInfo::sizeHint() const
-{
-    return family::windowSizeHint(this, QSize(1000, 650));
 }
 
 } // namespace zvk::familyinfo

@@ -24,8 +24,6 @@ class TfrInfo : public QWidget {
 public:
     explicit TfrInfo(QWidget *parent = nullptr);
     ~TfrInfo() override;
-    /// Opens at its designed size inside the main window (a child window asks for it).
-    QSize sizeHint() const override;
 
     ClientDataSet *dataSet(InfoSet set) const;
     /// The FID of the last search or extract request.
