@@ -65,10 +65,21 @@ QMdiSubWindow *AppContext::addSubWindow(QWidget *window)
     window->show();
     sub->show();
     if (designed.isValid()) {
+        // Beside a maximized window the new one opens maximized; the designed size is then the
+        // one it is restored to (resizing the maximized frame would leave it half maximized).
+        const bool maximized = sub->isMaximized();
+        if (maximized)
+            sub->showNormal();
         const QMargins m = sub->contentsMargins(); // the frame and its title bar
         const QSize frame(m.left() + m.right(), m.top() + m.bottom());
-        const QSize room = mdi->viewport()->size() - QSize(sub->x(), sub->y());
-        sub->resize((designed + frame).boundedTo(room.expandedTo(sub->minimumSizeHint())));
+        const QSize area = mdi->viewport()->size();
+        const QSize size = (designed + frame).boundedTo(area).expandedTo(sub->minimumSizeHint());
+        sub->resize(size);
+        // wholly inside the frame where it fits
+        sub->move(qMax(0, qMin(sub->x(), area.width() - size.width())),
+                  qMax(0, qMin(sub->y(), area.height() - size.height())));
+        if (maximized)
+            sub->showMaximized();
     }
     mdi->setActiveSubWindow(sub);
     return sub;

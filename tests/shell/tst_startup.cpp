@@ -557,6 +557,24 @@ void TestStartup::commandsOpenFreshWindows()
         }
         sub->close();
     }
+    // Beside a maximized window a new one opens maximized too, filling the frame.
+    {
+        auto *first = new QWidget;
+        first->resize(room / 2);
+        QMdiSubWindow *maximized = AppContext::addSubWindow(first);
+        maximized->showMaximized();
+        auto *second = new QWidget;
+        second->setLayout(new QVBoxLayout);
+        second->layout()->addWidget(new QLabel(QStringLiteral("label"), second));
+        second->resize(room / 2);
+        QMdiSubWindow *sub = AppContext::addSubWindow(second);
+        QVERIFY(sub->isMaximized());
+        QCOMPARE(sub->geometry(), w.mdiArea()->viewport()->rect());
+        sub->showNormal();
+        QCOMPARE(second->size(), room / 2);
+        sub->close();
+        maximized->close();
+    }
 
     // A command whose window does not exist yet says so and opens nothing.
     QString unwired;

@@ -4,9 +4,6 @@
 
 #include <QHash>
 #include <QHeaderView>
-#include <QEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTableView>
 
 #include <memory>
@@ -82,55 +79,6 @@ void fitGridColumns(QTableView *grid, DataSetModel *model)
             fit(grid, model, *state);
     });
     fit(grid, model, *state);
-}
-
-namespace {
-
-class OpenAtSize : public QObject {
-public:
-    OpenAtSize(QWidget *window, QSize preferred) : QObject(window), m_preferred(preferred) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            // The first show, as its frame in the main window opens: before it is maximized
-            // like the active window may be (the size is then the one it is restored to).
-            auto *window = static_cast<QWidget *>(watched);
-            resizeSubWindow(window, m_preferred);
-            window->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    static void resizeSubWindow(QWidget *window, QSize preferred)
-    {
-        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-        if (!sub || sub->isMaximized() || sub->isMinimized() || !sub->mdiArea())
-            return;
-        const QSize area = sub->mdiArea()->viewport()->size();
-        const QSize frame = sub->size() - window->size();
-        const QSize size =
-            (preferred + frame).expandedTo(sub->minimumSizeHint()).expandedTo(sub->size()).boundedTo(area);
-        if (size == sub->size())
-            return;
-        sub->resize(size);
-        // Wholly inside the area where it fits.
-        sub->move(qMax(0, qMin(sub->x(), area.width() - size.width())),
-                  qMax(0, qMin(sub->y(), area.height() - size.height())));
-    }
-
-    QSize m_preferred;
-};
-
-} // namespace
-
-void openAtSize(QWidget *window, QSize preferred)
-{
-    if (window)
-        window->installEventFilter(new OpenAtSize(window, preferred));
 }
 
 } // namespace zvk::family

@@ -23,9 +23,4 @@ constexpr int kFittedColumnMaxWidth = 360;
 /// columns keeps the widths (also those the user set); designed column widths win.
 void fitGridColumns(QTableView *grid, DataSetModel *model);
 
-/// Opens `window` at `preferred` size inside the main window (a child window would otherwise
-/// open at the least its layout needs), within the main window's area.  A window that opens
-/// maximized, because the active one is, stays so.
-void openAtSize(QWidget *window, QSize preferred);
-
 } // namespace zvk::family

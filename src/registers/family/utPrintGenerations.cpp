@@ -41,7 +41,7 @@ TfrPrintGenerations::TfrPrintGenerations(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Print Generations"));
-    openAtSize(this, QSize(1100, 700));
+    resize(1100, 700); // the main frame opens it in this size where it has room
 
     m_kindButtons = makeRadioGroup(ui->rgGenType, generationKindCaptions());
     m_panel0 = addStatusPanel(ui->sbList);

@@ -122,7 +122,6 @@ TfrBankInfo::TfrBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 640);
-    family::openAtSize(this, QSize(1000, 640));
 
     // Opening: the user's own region, fixed; edit only for privileged users.
     const RegionLimit limit = regionLimitFor(session().TOP_REGION_ID);

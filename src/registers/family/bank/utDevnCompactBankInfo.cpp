@@ -76,7 +76,6 @@ TfrDevnCompactBankInfo::TfrDevnCompactBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 600);
-    family::openAtSize(this, QSize(1000, 600));
 
     connect(btFind, &QPushButton::clicked, this, &TfrDevnCompactBankInfo::btFindClick);
     connect(edFind, &QLineEdit::returnPressed, this, &TfrDevnCompactBankInfo::btFindClick);

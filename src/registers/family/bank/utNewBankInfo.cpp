@@ -114,7 +114,6 @@ TfrNewBankInfo::TfrNewBankInfo(QWidget *parent)
     lay->addWidget(pbExcel);
     lay->addWidget(sbList);
     resize(1000, 660);
-    family::openAtSize(this, QSize(1000, 660));
 
     // FormCreate: adding and deleting rows is for privileged users.
     btEdit->setVisible(fnIsPowerUser());

@@ -32,7 +32,7 @@ TfrAppInfo::TfrAppInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Non-Confirmed Applications List"));
     setFont(QFont(QStringLiteral("Courier New Ge")));
-    family::openAtSize(this, QSize(1100, 700));
+    resize(1100, 700); // the main frame opens it in this size where it has room
     showLegacyAsUnicode(this);
     ui->edFID1->setInputMask(inputMaskFromEditMask(QStringLiteral("999999999999;0;0")));
 

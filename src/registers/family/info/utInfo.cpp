@@ -35,7 +35,7 @@ TfrInfo::TfrInfo(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Tfr
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Info"));
     setFont(QFont(QStringLiteral("Courier New Ge")));
-    family::openAtSize(this, QSize(1000, 650));
+    resize(1000, 650); // the main frame opens it in this size where it has room
     showLegacyAsUnicode(this);
     for (int i = 0; i < ui->PageControl1->count(); ++i)
         ui->PageControl1->setTabText(i, fnGeoToUnicode(QString::fromUtf16(kPageCaptions[i])));
