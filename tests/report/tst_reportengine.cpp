@@ -188,6 +188,30 @@ private slots:
         QVERIFY(rep->pageText(1).contains(QStringLiteral("სულ : 0")));
     }
 
+    // A title that shares its first page is printed above that page's header.
+    void titleAboveThePageHeader()
+    {
+        const TableRowSource fam = fixture::families();
+        const TableRowSource mem = fixture::members(fam.rowCount());
+        ReportDefinition def = fixture::definition();
+        def.titleOnOwnPage = false;
+        auto rep = prepareFixture(0, fam, mem, def);
+        const auto &texts = rep->pages.at(0).texts;
+        double titleTop = -1, headerTop = -1;
+        for (const PreparedText &t : texts) {
+            if (t.text == QStringLiteral("თბილისი")) // the region, read from its legacy form
+                titleTop = t.rect.top();
+            else if (t.text.startsWith(QStringLiteral("საფოსტო ინდექსი")))
+                headerTop = t.rect.top();
+        }
+        QVERIFY(titleTop >= 0);
+        QVERIFY(headerTop >= 0);
+        QVERIFY2(titleTop < headerTop, qPrintable(QStringLiteral("%1 %2").arg(titleTop).arg(headerTop)));
+        // the next pages have their header at the top again
+        QVERIFY(rep->pageCount() > 1);
+        QVERIFY(rep->pageText(1).contains(QStringLiteral("საფოსტო ინდექსი")));
+    }
+
     void definitionErrors_data()
     {
         QTest::addColumn<QString>("what");

@@ -117,6 +117,7 @@ private:
     /// page, after `before` (a band laid out on the new page first); returns where they start.
     qsizetype carryToNewPage(qsizetype from, const CBand *before = nullptr);
     void newPage(bool titlePage, bool resetNumbers);
+    void placePageHeader();
     void startRunHere();
     void finishPage();
     void ensureBodyPage();
@@ -155,6 +156,7 @@ private:
     qint64 m_line = 0;         // [LINE] of the band being printed
 
     CBand m_title, m_pageHeader, m_pageFooter, m_masterBand, m_summary;
+    bool m_headerAfterTitle = false; // the next page's header waits for the title above it
     CBand m_detailHeader, m_detailData, m_detailFooter;
     QList<CGroup> m_groups;
     int m_detailKeyCol = -1, m_masterKeyCol = -1;
@@ -473,11 +475,17 @@ void Preparer::newPage(bool titlePage, bool resetNumbers)
     m_y = m_marginTop;
     const double footer = titlePage || m_pageFooter.empty() ? 0 : m_pageFooter.def->height;
     m_bottom = m_paperHeight - m_marginBottom - footer;
-    if (!titlePage && !m_pageHeader.empty()) {
-        QList<PreparedText> texts;
-        const double h = layoutBand(m_pageHeader, texts);
-        place(texts, h);
-    }
+    if (!titlePage && !m_headerAfterTitle)
+        placePageHeader();
+}
+
+void Preparer::placePageHeader()
+{
+    if (m_pageHeader.empty())
+        return;
+    QList<PreparedText> texts;
+    const double h = layoutBand(m_pageHeader, texts);
+    place(texts, h);
 }
 
 void Preparer::startRunHere()
@@ -834,10 +842,16 @@ std::shared_ptr<PreparedReport> Preparer::run()
         m_row[m_master] = order.isEmpty() ? -1 : order.front();
 
     if (!m_title.empty()) {
+        // A title that shares its page comes first on it, the page header under it.
+        m_headerAfterTitle = !m_def.titleOnOwnPage;
         newPage(m_def.titleOnOwnPage, false);
         QList<PreparedText> texts;
         const double h = layoutBand(m_title, texts);
         place(texts, h);
+        if (m_headerAfterTitle) {
+            m_headerAfterTitle = false;
+            placePageHeader();
+        }
         if (!m_def.titleOnOwnPage) {
             m_pageHasBody = true;
             m_pageHoldsOnlyTitle = true;
