@@ -232,12 +232,15 @@ void writeFieldWork(Context &ctx)
         const Person &owner = f.members.first();
         if (f.index == 0 || rng.chance(6)) {
             const QDateTime gen = monitorGens.at(rng.range(0, 1));
-            const bool visited = rng.chance(50);
+            // The first family's result was entered yesterday (the results register's first view).
+            const bool drawn = rng.chance(50);
+            const bool visited = drawn || f.index == 0;
+            const QDate visitDay = f.index == 0 ? ctx.today.addDays(-1) : gen.addDays(5).date();
             monitors.run({gen, f.index + 1, f.fid, f.deptId, f.zip, gen.addDays(-100), agent.recId, f.geoAddress,
                           double(f.score), int(f.members.size()), rng.range(1, 3), rng.range(0, 1), null, 0, null,
                           visited ? QVariant(ctx.agents.at((f.agentIndex + 1) % ctx.agents.size()).recId) : null,
-                          visited ? QVariant(gen.addDays(5).date().startOfDay()) : null,
-                          visited ? QVariant(rng.range(1, 3)) : null, null, rng.range(0, 1), null,
+                          visited ? QVariant(visitDay.startOfDay()) : null,
+                          visited ? QVariant(drawn ? rng.range(1, 3) : 1) : null, null, rng.range(0, 1), null,
                           visited ? QVariant(f.ownerUserId) : null});
         } else if (rng.chance(4)) {
             waiting[{f.deptId, f.zip}] += 1;
@@ -246,10 +249,20 @@ void writeFieldWork(Context &ctx)
             const bool visitedCtl = rng.chance(40);
             const int source = rng.range(0, 1);
             const QDateTime in = source == 1 ? controlGen : ctx.onDay(rng, ctx.today.addDays(-rng.range(10, 90)));
-            controlFids.run({f.fid, f.deptId, visitedCtl ? 10 : 0, null, in, source,
+            // A visit is an operation of its day; the visit view's status goes with the row when
+            // the view's record is not older than that (every other family: a later operation).
+            const QVariant op = visitedCtl ? QVariant(in.addDays(f.index % 2 ? 10 : 3)) : null;
+            controlFids.run({f.fid, f.deptId, visitedCtl ? 10 : 0, op, in, source,
                              visitedCtl ? QVariant(QStringLiteral("მონახულებულია")) : QVariant(QStringLiteral("მოსანახულებელია"))});
             if (visitedCtl)
                 visits.run({f.fid, in.addDays(3), in.addDays(2), QStringLiteral("დადასტურდა")});
+        }
+        if (f.index < 2) {
+            // The showcase families are on the control list: the first visited (green), the
+            // second visited with a confirmed status (grey).
+            const QDateTime in(ctx.today.addDays(-20), QTime(10, 0));
+            controlFids.run({f.fid, f.deptId, 10, in.addDays(f.index ? 3 : 10), in, 0, QStringLiteral("მონახულებულია")});
+            visits.run({f.fid, in.addDays(3), in.addDays(2), QStringLiteral("დადასტურდა")});
         }
         // Visits refer to the family's declaration in the declarations view.  Reasons are
         // indexes of the register's list (written acts two, results four); the second reason
