@@ -12,6 +12,7 @@
 #include "DialogService.h"
 #include "DoubleMaskEdit.h"
 #include "GeoText.h"
+#include "GridFit.h"
 #include "Helpers.h"
 #include "RegisterFilter.h"
 #include "Session.h"
@@ -57,21 +58,8 @@ TfrListForm::TfrListForm(QWidget *parent)
     ui->dbgListFilteredData->verticalHeader()->setDefaultSectionSize(ui->dbgListFilteredData->fontMetrics().height() + 6);
     dsListFilteredData->setAllSortable(true);
     dsListFilteredData->attachView(ui->dbgListFilteredData);
-    // Column widths by field: a model reset (every refresh) gives the header its default widths,
-    // so the widths of the columns (fitted, designed or set by the user) are put back.
-    connect(ui->dbgListFilteredData->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) {
-                const QString field = dsListFilteredData->fieldName(column);
-                if (width > 0 && !field.isEmpty())
-                    m_columnWidths.insert(field, width);
-            });
-    connect(dsListFilteredData, &QAbstractItemModel::modelReset, this, [this] {
-        for (int c = 0; c < dsListFilteredData->columnCount(); ++c) {
-            const auto it = m_columnWidths.constFind(dsListFilteredData->fieldName(c));
-            if (it != m_columnWidths.constEnd())
-                ui->dbgListFilteredData->setColumnWidth(c, *it);
-        }
-    });
+    // Columns fitted once, their widths (fitted, designed or set by the user) kept by refreshes.
+    fitGridColumns(ui->dbgListFilteredData, dsListFilteredData);
     dsListFilteredData->setBackgroundProvider(
         [this](int row, int column) { return dbgListFilteredDataGetCellParams(row, column); });
     DBGridToExcel1->setDBGrid(ui->dbgListFilteredData);
@@ -308,7 +296,6 @@ void TfrListForm::cdsListFilteredDataAfterOpen()
     if (dsListFilteredData->columnCount() > 0 && !dsListFilteredData->isSortable(0))
         dsListFilteredData->setAllSortable(true);
     const bool any = cdsListFilteredData->RecordCount() > 0;
-    fitColumns(any);
     ui->btEdit->setEnabled(any);
     ui->btDelete->setEnabled(any);
     ui->btView->setEnabled(any);
@@ -325,27 +312,6 @@ void TfrListForm::cdsListFilteredDataAfterClose()
     for (QPushButton *b : {ui->btEdit, ui->btDelete, ui->btView, ui->btExcel})
         b->setEnabled(false);
     m_panels[0]->clear();
-}
-
-void TfrListForm::fitColumns(bool hasRows)
-{
-    // The columns are fitted to their contents when they first hold rows (or other columns
-    // came); a refresh or another search of the same columns keeps the widths, also those the
-    // user set (put back after the model's reset).  Widths the register designed win over the
-    // contents.
-    QStringList fields;
-    for (int c = 0; c < dsListFilteredData->columnCount(); ++c)
-        fields << dsListFilteredData->fieldName(c);
-    if (fields == m_fittedFields && (m_fittedWithRows || !hasRows))
-        return;
-    m_fittedFields = fields;
-    m_fittedWithRows = hasRows;
-    QTableView *grid = ui->dbgListFilteredData;
-    grid->resizeColumnsToContents();
-    const QList<DataSetModel::ColumnSpec> designed = dsListFilteredData->columns();
-    for (int c = 0; c < designed.size() && c < fields.size(); ++c)
-        if (designed[c].width > 0)
-            grid->setColumnWidth(c, designed[c].width);
 }
 
 void TfrListForm::cdsListFilteredDataAfterScroll()

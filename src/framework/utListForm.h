@@ -147,14 +147,10 @@ private:
     void runEditor(TFormMode mode, bool needsRow, bool refreshAfter);
     void refreshList();
     void updateRowButtons();
-    void fitColumns(bool hasRows);
 
     std::unique_ptr<TfrAddEditDataForm> m_editor;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     bool m_created = false;
-    QStringList m_fittedFields; // the columns last fitted to their contents
-    bool m_fittedWithRows = false;
-    QHash<QString, int> m_columnWidths; // field -> width of its column
     QMdiSubWindow *m_subWindow = nullptr;
 };
 

@@ -1,84 +1,12 @@
 #include "FamilyGrids.h"
 
-#include "DataSetModel.h"
-
-#include <QHash>
-#include <QHeaderView>
-#include <QTableView>
-
-#include <memory>
+#include "GridFit.h"
 
 namespace zvk::family {
 
-namespace {
-
-struct FitState {
-    QStringList fields;          // columns the widths were fitted for
-    bool withRows = false;       // fitted to rows, not to the titles alone
-    QHash<QString, int> widths;  // by field: fitted or set by the user
-    bool applying = false;
-};
-
-QStringList fieldsOf(const DataSetModel *model)
-{
-    QStringList fields;
-    for (int c = 0; c < model->columnCount(); ++c)
-        fields << model->fieldName(c);
-    return fields;
-}
-
-void fit(QTableView *grid, DataSetModel *model, FitState &state)
-{
-    const QStringList fields = fieldsOf(model);
-    const bool hasRows = model->rowCount() > 0;
-    const QList<DataSetModel::ColumnSpec> designed = model->columns();
-    state.applying = true;
-    if (fields == state.fields && (state.withRows || !hasRows)) {
-        // The same columns again (a refresh, a sort): the widths they had come back.
-        for (int c = 0; c < fields.size(); ++c) {
-            const auto w = state.widths.constFind(fields[c]);
-            if (w != state.widths.constEnd() && *w > 0)
-                grid->setColumnWidth(c, *w);
-        }
-    } else {
-        state.fields = fields;
-        state.withRows = hasRows;
-        grid->resizeColumnsToContents();
-        for (int c = 0; c < fields.size(); ++c) {
-            if (c < designed.size() && designed[c].width > 0)
-                grid->setColumnWidth(c, designed[c].width);
-            else if (grid->columnWidth(c) > kFittedColumnMaxWidth)
-                grid->setColumnWidth(c, kFittedColumnMaxWidth);
-            state.widths.insert(fields[c], grid->columnWidth(c));
-        }
-    }
-    state.applying = false;
-}
-
-} // namespace
-
 void fitGridColumns(QTableView *grid, DataSetModel *model)
 {
-    if (!grid || !model)
-        return;
-    grid->setWordWrap(false);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    auto state = std::make_shared<FitState>();
-    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid,
-                     [model, state](int column, int, int width) {
-                         const QString field = model->fieldName(column);
-                         if (!state->applying && width > 0 && !field.isEmpty())
-                             state->widths.insert(field, width);
-                     });
-    // A reset gives the header its default widths: those are no widths to remember.
-    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, grid, [state] { state->applying = true; });
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid, model, state] { fit(grid, model, *state); });
-    // The first rows of a list that arrives in packets.
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, [grid, model, state] {
-        if (!state->withRows)
-            fit(grid, model, *state);
-    });
-    fit(grid, model, *state);
+    zvk::fitGridColumns(grid, model, kFittedColumnMaxWidth);
 }
 
 } // namespace zvk::family
