@@ -63,6 +63,7 @@ private slots:
     void validationOrder();
     void batchAdd();
     void batchEditReplacesMembers();
+    void editedStateProblems();
     void batchRefusesNonDigitKeys_data();
     void batchRefusesNonDigitKeys();
     void registerQuery_data();
@@ -278,13 +279,24 @@ void TestApplicationLogic::batchEditReplacesMembers()
 {
     const QString b = buildSaveBatch(FormMode::Edit, 42, sampleRecord(), {person(QStringLiteral("22222222222"))}, 5, 268);
     QVERIFY(b.contains(QStringLiteral("UPDATE APPLICATIONS_V3 SET DOC_DATE = '2024-03-05', REGION_ID = 5, FIRST_NAME = N'ნინო'")));
-    QVERIFY(b.contains(QStringLiteral(" WHERE REC_ID = 42; ")));
+    // only while the application is still open, so an authorised or deleted one takes nothing
+    QVERIFY(b.contains(QStringLiteral(" WHERE REC_ID = 42 AND REC_STATE = 0; ")));
     QVERIFY(!b.contains(QStringLiteral("APPLICATION_TYPE"))); // type and FID are not written back
     QVERIFY(!b.contains(QStringLiteral("FID =")));
     const int del = b.indexOf(QStringLiteral("delete APPLICATIONS_V3_FAMILY_MEMBERS where REC_ID = @new_id; "));
-    const int set = b.indexOf(QStringLiteral(" SET @new_id = 42; "));
+    const int set = b.indexOf(QStringLiteral(" SELECT @new_id = REC_ID FROM APPLICATIONS_V3 WHERE REC_ID = 42 AND REC_STATE = 0; "));
     const int ins = b.indexOf(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS"));
     QVERIFY(set > 0 && del > set && ins > del);
+}
+
+void TestApplicationLogic::editedStateProblems()
+{
+    QVERIFY(!editedStateProblem(qint64(0)));
+    const auto authorised = editedStateProblem(qint64(100));
+    const auto deleted = editedStateProblem(std::nullopt);
+    QVERIFY(authorised && deleted);
+    QVERIFY(authorised->contains(QStringLiteral("ავტორიზებულია")));
+    QVERIFY(deleted->contains(QStringLiteral("წაშლილია")));
 }
 
 void TestApplicationLogic::batchRefusesNonDigitKeys_data()

@@ -19,6 +19,7 @@ private slots:
     void saveAddsApplicationWithMembers();
     void editReplacesMembers();
     void failingBatchLeavesOldApplication();
+    void editOfAuthorisedOrDeletedApplicationWritesNothing();
     void registerFilters();
     void declarationsPidFilterMatchesOwnMembers();
     void authorisationToggles();
@@ -242,6 +243,37 @@ void TestApplicationServer::failingBatchLeavesOldApplication()
     const ResultSet rs = open(QStringLiteral("dspPrepareData"), QStringLiteral("select LAST_NAME from APPLICATIONS_V3 where REC_ID=:REC_ID"),
                               {Param{QStringLiteral("REC_ID"), ValueType::Int, qint64(recId)}});
     QCOMPARE(rs.rows.first().value(0).toString(), QStringLiteral("ბერიძე"));
+}
+
+// An edit saved after another user authorised or deleted the application: the batch fails as a
+// whole (no member is written without its application or into an authorised one).
+void TestApplicationServer::editOfAuthorisedOrDeletedApplicationWritesNothing()
+{
+    const int recId = addApplication(QStringLiteral("555000000013"),
+                                     {member(QStringLiteral("01001000002"), QStringLiteral("ნინო"))});
+    ApplicationV3Record r;
+    r.fid = QStringLiteral("555000000013");
+    r.docDate = QDate::currentDate();
+    r.pid = QStringLiteral("01001000002");
+    r.lastName = QStringLiteral("არ უნდა ჩაიწეროს");
+    r.communicationBits = 2;
+    const auto save = [&] {
+        m_client->execute(QStringLiteral("dspIsertData"), QStringLiteral("EXECUTE dbo.SP_EXEC_STR :QRY "),
+                          {Param{QStringLiteral("QRY"), ValueType::Text,
+                                 buildSaveBatch(FormMode::Edit, recId, r,
+                                                {member(QStringLiteral("01001000029"), QStringLiteral("ლუკა"))},
+                                                m_user.region, m_user.id)}});
+    };
+    const ParamList id{Param{QStringLiteral("REC_ID"), ValueType::Int, qint64(recId)}};
+    exec(QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:REC_ID"), id);
+    QVERIFY_THROWS_EXCEPTION(ServerError, save());
+    QCOMPARE(memberRows(recId), QStringList({"1:01001000002:ნინო"}));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE REC_ID = :REC_ID AND LAST_NAME = 'ბერიძე'"), id), 1);
+
+    exec(QStringLiteral("DELETE FROM APPLICATIONS_V3 WHERE REC_ID = :REC_ID"), id);
+    exec(QStringLiteral("DELETE FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = :REC_ID"), id);
+    QVERIFY_THROWS_EXCEPTION(ServerError, save());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = :REC_ID OR REC_ID IS NULL"), id), 0);
 }
 
 void TestApplicationServer::registerFilters()

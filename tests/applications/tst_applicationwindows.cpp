@@ -85,6 +85,7 @@ private slots:
     void memberDialogMismatchAfterConfirmation_data();
     void memberDialogMismatchAfterConfirmation();
     void serverFailureKeepsInput();
+    void editOfAuthorisedOrDeletedApplicationRefused();
     void enterLeavesTheGroups();
     void applicantConfirmedAfterAnswer();
     void listFiltersAuthorisationAndColours();
@@ -668,6 +669,54 @@ void TestApplicationWindows::serverFailureKeepsInput()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1' AND PHONE = '599111222'").arg(fid)), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS M JOIN APPLICATIONS_V3 A ON A.REC_ID = M.REC_ID "
                                    "WHERE A.FID = '%1'").arg(fid)), 2);
+}
+
+// Another user authorises, then deletes, the application while it is open for editing: each
+// save says so, writes nothing and keeps the input; the editor stays open.
+void TestApplicationWindows::editOfAuthorisedOrDeletedApplicationRefused()
+{
+    const int recId = 940090;
+    const QString fid = QStringLiteral("666000000090");
+    const ParamList id{makeParam(QStringLiteral("ID"), recId)};
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                        "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER) "
+                        "VALUES (:ID, 0, :FID, :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, :O)"),
+         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("FID"), fid),
+          makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
+          makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
+          makeParam(QStringLiteral("O"), m_user.id)});
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
+                        "VALUES (:ID, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
+         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("PID"), kNinoPid)});
+    const QString phone = QStringLiteral("599000090");
+
+    TfrAddEditApplicationV3 ed;
+    bool handled = false;
+    DialogService::pushDialogHandler([&](QDialog *) {
+        handled = true;
+        ed.edContaqtPhone()->setText(phone);
+        exec(QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:ID"), id);
+        int boxes = DialogService::shown().size();
+        ed.btOk()->click();
+        QCOMPARE(DialogService::shown().size(), boxes + 1);
+        QCOMPARE(DialogService::lastText(), *applications::editedStateProblem(qint64(100)));
+        QVERIFY(ed.isVisible());
+        QCOMPARE(ed.edContaqtPhone()->text(), phone);
+
+        exec(QStringLiteral("DELETE FROM APPLICATIONS_V3 WHERE REC_ID = :ID"), id);
+        boxes = DialogService::shown().size();
+        ed.btOk()->click();
+        QCOMPARE(DialogService::shown().size(), boxes + 1);
+        QCOMPARE(DialogService::lastText(), *applications::editedStateProblem(std::nullopt));
+        QVERIFY(ed.isVisible());
+        QCOMPARE(ed.edContaqtPhone()->text(), phone);
+        QCOMPARE(ed.members().size(), 1);
+        ed.close();
+    });
+    ed.ShowForm(fmEdit, recId);
+    QVERIFY(handled);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1'").arg(fid)), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3_FAMILY_MEMBERS WHERE REC_ID = %1").arg(recId)), 1);
 }
 
 // Enter on the type leads to the birth date, which comes before the private number checked

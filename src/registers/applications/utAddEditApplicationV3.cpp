@@ -92,6 +92,8 @@ TfrAddEditApplicationV3::TfrAddEditApplicationV3(bool archive, QWidget *parent)
     cdsGetFamilyMembers = new ClientDataSet(QStringLiteral("dspCheckFid"), this);
     cdsCheck = new ClientDataSet(QStringLiteral("dspPrepareData"), this);
     cdsCheck->setCommandText(QStringLiteral("exec PR_CHECK_APPLICATIONS_V3 :FID, :REC_ID"));
+    cdsEditedState = new ClientDataSet(QStringLiteral("dspPrepareData"), this);
+    cdsEditedState->setCommandText(QLatin1String(applications::kEditedStateSql));
     cdsPrepare->setCommandText(archive ? QStringLiteral("select * from APPLICATIONS_V3_ARC where REC_ID=:REC_ID")
                                        : QStringLiteral("select * from APPLICATIONS_V3 where REC_ID=:REC_ID"));
     cdsGetFamilyMembers->setCommandText(archive
@@ -787,10 +789,28 @@ bool TfrAddEditApplicationV3::prSaveData()
         return false;
     }
 
+    if (fFormMode == fmEdit) {
+        // Another user may have deleted or authorised the application since it was opened: say
+        // so and keep the input instead of writing into it (the batch itself refuses it too).
+        std::optional<qint64> state;
+        {
+            WaitIndicator wait;
+            cdsEditedState->Close();
+            cdsEditedState->ParamByName(QStringLiteral("REC_ID")).setAsInteger(iRecId);
+            cdsEditedState->Open();
+            if (cdsEditedState->RecordCount() > 0)
+                state = cdsEditedState->FieldByName(QStringLiteral("REC_STATE")).asInteger();
+            cdsEditedState->Close();
+        }
+        if (const auto problem = editedStateProblem(state)) {
+            DialogService::warning(this, *problem);
+            return false;
+        }
+    }
+    WaitIndicator wait;
     const TSessionInfo &s = session();
     const QString batch = buildSaveBatch(fFormMode == fmEdit ? FormMode::Edit : FormMode::Add, iRecId, r,
                                          m_members.rows(), s.REGION_ID, s.USER_ID);
-    WaitIndicator wait;
     cdsExec->Close();
     cdsExec->setCommandText(QStringLiteral("EXECUTE dbo.SP_EXEC_STR :QRY "));
     cdsExec->ParamByName(QStringLiteral("QRY")).setAsString(batch);

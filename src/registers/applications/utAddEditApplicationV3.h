@@ -113,6 +113,7 @@ protected:
     QButtonGroup *m_familyGroup;
     ClientDataSet *cdsGetFamilyMembers;
     ClientDataSet *cdsCheck;
+    ClientDataSet *cdsEditedState; ///< the state of the edited application, read again before saving
 
 private:
     void setup();

@@ -222,6 +222,15 @@ std::optional<ValidationFailure> validate(const ValidationInput &in)
 
 // ---- save batch --------------------------------------------------------------------------
 
+std::optional<QString> editedStateProblem(const std::optional<qint64> &recState)
+{
+    if (!recState)
+        return QStringLiteral("განაცხადი წაშლილია სხვა მომხმარებლის მიერ. ცვლილებები არ შეინახა!");
+    if (*recState != 0)
+        return QStringLiteral("განაცხადი ავტორიზებულია სხვა მომხმარებლის მიერ და მისი შეცვლა აღარ შეიძლება. ცვლილებები არ შეინახა!");
+    return std::nullopt;
+}
+
 QString sqlDate(const QDate &d)
 {
     if (!d.isValid())
@@ -311,9 +320,9 @@ QString buildSaveBatch(FormMode mode, int recId, const ApplicationV3Record &r,
         QStringList parts;
         for (const auto &[col, val] : sets)
             parts << QLatin1String(col) + QStringLiteral(" = ") + val;
-        b += QStringLiteral("UPDATE APPLICATIONS_V3 SET ") + parts.join(QStringLiteral(", "))
-             + QStringLiteral(" WHERE REC_ID = ") + QString::number(recId) + QStringLiteral("; ") + n
-             + QStringLiteral(" SET @new_id = ") + QString::number(recId) + QStringLiteral("; ") + n
+        const QString openRow = QStringLiteral(" WHERE REC_ID = ") + QString::number(recId) + QStringLiteral(" AND REC_STATE = 0; ");
+        b += QStringLiteral("UPDATE APPLICATIONS_V3 SET ") + parts.join(QStringLiteral(", ")) + openRow + n
+             + QStringLiteral(" SELECT @new_id = REC_ID FROM APPLICATIONS_V3") + openRow + n
              + QStringLiteral("delete APPLICATIONS_V3_FAMILY_MEMBERS where REC_ID = @new_id; ") + n;
     }
     int itemNo = 0;

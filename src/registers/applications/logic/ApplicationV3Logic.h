@@ -197,11 +197,23 @@ public:
 
 /// The batch text passed to SP_EXEC_STR: in Add mode the insert of the application, its
 /// identity in @new_id and the member inserts; in Edit mode the update, @new_id := recId, the
-/// removal of the old members and the member inserts.  Every free text goes through fnSqlStr;
+/// removal of the old members and the member inserts.  In Edit mode the update and @new_id take
+/// the application only while it is still open (REC_STATE 0): when another user has authorised
+/// or deleted it meanwhile, @new_id stays NULL, so the first member insert fails (REC_ID is
+/// NOT NULL) and the whole batch is rolled back instead of writing members without their
+/// application or into an authorised one.  Every free text goes through fnSqlStr;
 /// FID and private numbers are checked to be digits; dates are 'yyyy-mm-dd' literals.
 /// Members are numbered 1..n in list order whatever their ITEM_NO.
 QString buildSaveBatch(FormMode mode, int recId, const ApplicationV3Record &rec,
                        const QList<FamilyMember> &members, int sessionRegionId, int sessionUserId);
+
+/// The statement that reads the state of the application being edited, right before it is saved.
+inline constexpr const char *kEditedStateSql = "select REC_STATE from APPLICATIONS_V3 where REC_ID=:REC_ID";
+
+/// Why an application opened for editing can no longer be saved, from the REC_STATE read by
+/// kEditedStateSql (nullopt: no row, it was deleted): the message to show, or nullopt when it is
+/// still open.
+std::optional<QString> editedStateProblem(const std::optional<qint64> &recState);
 
 /// A date as the batch writes it: 'yyyy-mm-dd', or NULL.
 QString sqlDate(const QDate &d);
