@@ -347,7 +347,7 @@ void ApiService::recordLastLogin(const SessionUser &user)
 }
 
 std::optional<ApiReply> ApiService::checkRights(const SessionUser &user, const char *verb, const QString &provider,
-                                                const QString &text, const ParamList &params)
+                                                const QString &text, const ParamList &params, const ParamSet *paramSet)
 {
     auto firstLine = [&text] {
         const QString t = text.trimmed();
@@ -357,7 +357,7 @@ std::optional<ApiReply> ApiService::checkRights(const SessionUser &user, const c
     std::optional<Refusal> refusal;
     try {
         static const rights::Permissions none;
-        refusal = authorize(text, params, user.permissions ? *user.permissions : none);
+        refusal = authorize(text, params, user.permissions ? *user.permissions : none, Sender{user.userId, paramSet});
     } catch (const std::exception &e) {
         // Text the front end cannot read runs on no backend.
         m_log.warning(QStringLiteral("%1 %2 by %3 failed: %4")
@@ -417,7 +417,8 @@ ApiReply ApiService::call(bool open, const QString &authorization, const QByteAr
             return errorReply(400, protocol::kBadRequest, QStringLiteral("%1: no command text").arg(call.provider));
         if (m_statements)
             m_statements->append(text);
-        if (auto refused = checkRights(*user, verb, call.provider, text, knownBeforeRun(params, call.paramSet)))
+        if (auto refused = checkRights(*user, verb, call.provider, text, knownBeforeRun(params, call.paramSet),
+                                       call.paramSet ? &*call.paramSet : nullptr))
             return *refused;
     } else {
         if (!open)

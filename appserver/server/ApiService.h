@@ -84,7 +84,7 @@ private:
     /// The rights check of a client's text: nothing when it may run, else the 403 (or 422
     /// for text that cannot be parsed) answer, logged with the statement's first line.
     std::optional<ApiReply> checkRights(const SessionUser &user, const char *verb, const QString &provider,
-                                        const QString &text, const ParamList &params);
+                                        const QString &text, const ParamList &params, const ParamSet *paramSet);
     /// The user row by name (trimmed, ASCII letters upper-cased) with its digest column.
     ResultSet findUser(const QString &name);
 

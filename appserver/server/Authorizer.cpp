@@ -69,9 +69,39 @@ QString keyOf(const QStringList &name)
     return rights::objectKey(db, schema, table);
 }
 
+/// Procedures whose argument at that position (from 0) names the acting user.
+const QHash<QString, int> &actingUserArguments()
+{
+    static const QHash<QString, int> args = {
+        {QStringLiteral("ORVEK2005_BANK.SP_ADD_EDIT_BANK_AUTODAKAVEBA"), 0},
+        {QStringLiteral("REVENUE.PR_GET_REVENUE_BY_PID"), 0},
+        {QStringLiteral("MOVE_LAST_APPLICATION2_HISTORY"), 1},
+        {QStringLiteral("MOVE_FORM_3_HISTORY"), 1},
+        {QStringLiteral("PR_ADD_FIDS_FOR_DELETE_ALL"), 4},
+    };
+    return args;
+}
+
+/// Whether a value given for an acting user is that user's ID (NULL names nobody).
+bool isUserId(const QVariant &v, qint64 userId)
+{
+    if (isNullValue(v))
+        return true;
+    bool ok = false;
+    const QString t = v.toString().trimmed();
+    const qint64 n = t.toLongLong(&ok);
+    if (ok)
+        return n == userId;
+    const double d = t.toDouble(&ok);
+    return ok && d == double(userId);
+}
+
 class Walker {
 public:
-    Walker(const ParamList &params) : m_params(params) {}
+    Walker(const ParamList &params, const std::optional<Sender> &sender = std::nullopt)
+        : m_params(params), m_sender(sender)
+    {
+    }
 
     std::vector<Use> uses;
 
@@ -93,6 +123,7 @@ public:
 
 private:
     const ParamList &m_params;
+    const std::optional<Sender> m_sender;
     QHash<QString, std::optional<QString>> m_vars;
     QHash<QString, TypeSpec> m_varTypes;
 
@@ -152,13 +183,17 @@ private:
                     expr(e.get());
             if (st.select)
                 select(*st.select, false);
+            insertedActors(st);
             break;
         case Statement::Kind::Update:
         case Statement::Kind::Delete: {
             const Operation op = st.kind == Statement::Kind::Update ? Operation::Update : Operation::Delete;
             const Join *targetJoin = write(op, st.target, st.from);
-            for (const auto &a : st.sets)
+            for (const auto &a : st.sets) {
                 expr(a.value.get());
+                if (!a.column.isEmpty() && isActingUserColumn(a.column.last()))
+                    actor(QStringLiteral("update"), tableName(st.target) + u'.' + columnKey(a.column.last()), a.value.get());
+            }
             for (const Join &j : st.from) {
                 if (&j != targetJoin)
                     tableRef(j.table);
@@ -235,6 +270,76 @@ private:
         use(Operation::Exec, key);
         for (const auto &a : st.args)
             expr(a.get());
+        const auto acting = actingUserArguments().constFind(key);
+        if (acting != actingUserArguments().constEnd())
+            actor(QStringLiteral("exec"), key,
+                  *acting < int(st.args.size()) ? st.args[size_t(*acting)].get() : nullptr);
+    }
+
+    static bool isActingUserColumn(const QString &column)
+    {
+        return actingUserColumns().contains(columnKey(column));
+    }
+
+    static QString tableName(const TableRef &t) { return t.name.isEmpty() ? QString() : bareName(t.name.last()); }
+
+    /// An insert's acting-user columns take the sender's ID in every row it writes.
+    void insertedActors(const Statement &st)
+    {
+        if (!m_sender || st.defaultValues)
+            return;
+        const QString table = tableName(st.target);
+        if (st.columns.isEmpty())
+            refuse(QStringLiteral("insert"), table, QStringLiteral("an insert must name its columns"));
+        for (int c = 0; c < int(st.columns.size()); ++c) {
+            if (!isActingUserColumn(st.columns[c]))
+                continue;
+            const QString where = table + u'.' + columnKey(st.columns[c]);
+            for (const auto &row : st.values)
+                actor(QStringLiteral("insert"), where, c < int(row.size()) ? row[size_t(c)].get() : nullptr);
+            if (st.select)
+                for (const SelectCore &core : st.select->cores) {
+                    const bool plain = c < int(core.items.size()) && core.items[size_t(c)].expr
+                        && core.items[size_t(c)].expr->kind != Expr::Kind::Star;
+                    actor(QStringLiteral("insert"), where, plain ? core.items[size_t(c)].expr.get() : nullptr);
+                }
+        }
+    }
+
+    /// A value written as the acting user must be the sender's own ID, known before the text runs.
+    void actor(const QString &op, const QString &object, const Expr *e)
+    {
+        if (!m_sender)
+            return;
+        const QString why = QStringLiteral("the acting user must be the logged-in user (%1)").arg(m_sender->userId);
+        if (!e)
+            refuse(op, object, why);
+        if (e->kind == Expr::Kind::Null)
+            return;
+        if (e->kind == Expr::Kind::Param) {
+            const QString name = bareName(e->text);
+            bool found = false;
+            for (const Param &p : m_params)
+                if (bareName(p.name) == name) {
+                    found = true;
+                    if (!isUserId(p.value, m_sender->userId))
+                        refuse(op, object, why);
+                }
+            if (const ParamSet *set = m_sender->paramSet)
+                for (int i = 0; i < int(set->names.size()); ++i)
+                    if (bareName(set->names[i]) == name) {
+                        found = true;
+                        for (const auto &row : set->rows)
+                            if (i >= row.size() || !isUserId(row[i], m_sender->userId))
+                                refuse(op, object, why);
+                    }
+            if (!found)
+                refuse(op, object, why);
+            return;
+        }
+        const std::optional<QString> value = text(e);
+        if (!value || !isUserId(QVariant(*value), m_sender->userId))
+            refuse(op, object, why);
     }
 
     /// The text value of an expression when the batch fixes it before it runs.
@@ -362,6 +467,13 @@ private:
 
 } // namespace
 
+const QStringList &actingUserColumns()
+{
+    static const QStringList cols = {QStringLiteral("OWNER"), QStringLiteral("USER_ID"), QStringLiteral("STOP_USER_ID"),
+                                     QStringLiteral("RESTORE_USER_ID")};
+    return cols;
+}
+
 const QStringList &secretColumns()
 {
     static const QStringList cols = {QStringLiteral("PSWHASH")};
@@ -385,9 +497,10 @@ QStringList footprintOf(const QString &text, const ParamList &params)
     return out;
 }
 
-std::optional<Refusal> authorize(const QString &text, const ParamList &params, const rights::Permissions &permissions)
+std::optional<Refusal> authorize(const QString &text, const ParamList &params, const rights::Permissions &permissions,
+                                 const std::optional<Sender> &sender)
 {
-    Walker w(params);
+    Walker w(params, sender);
     try {
         w.batch(text, 0);
     } catch (const RefusedError &r) {

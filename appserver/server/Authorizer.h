@@ -10,7 +10,13 @@
 //     `*` over USERS only stands in the select list of a statement whose rows go straight to
 //     the client (the server then leaves the digest column out of the result);
 //   - USERS is never written by a client;
-//   - DDL (CREATE, ALTER, DROP, TRUNCATE, GRANT...) is refused.
+//   - DDL (CREATE, ALTER, DROP, TRUNCATE, GRANT...) is refused;
+//   - with the sender known, a column that records who wrote a row (OWNER, USER_ID,
+//     STOP_USER_ID, RESTORE_USER_ID) and a procedure argument that names the acting user take
+//     only the sender's own user ID (or NULL): a client cannot write rows in another user's
+//     name.  The value must be fixed before the text runs (a literal, a parameter, a variable
+//     built in the batch, or a column of a parameter set whose every row has it), and an insert
+//     must name its columns.
 // The same check runs before the embedded engine and before the ODBC pass-through.
 
 #include "Footprints.h"
@@ -41,11 +47,22 @@ const QStringList &secretColumns();
 /// Throws tsql::Error when the text cannot be parsed.
 QStringList footprintOf(const QString &text, const ParamList &params = {});
 
+/// Who sends a text: the session's user, and the parameter set of the call, if any (its
+/// per-row values are not among the params).
+struct Sender {
+    qint64 userId = 0;
+    const ParamSet *paramSet = nullptr;
+};
+
+/// Columns that record the user who wrote a row (upper case).
+const QStringList &actingUserColumns();
+
 /// Checks the text against the permissions.  Nothing when it may run; the first operation
-/// outside them otherwise.  Throws tsql::Error when the text cannot be parsed (it must then
-/// not run either).
+/// outside them otherwise.  With a sender, the acting-user columns and arguments are checked
+/// too.  Throws tsql::Error when the text cannot be parsed (it must then not run either).
 std::optional<Refusal> authorize(const QString &text, const ParamList &params,
-                                 const rights::Permissions &permissions);
+                                 const rights::Permissions &permissions,
+                                 const std::optional<Sender> &sender = std::nullopt);
 
 /// Drops the secret columns (by name) from a result set.
 void dropSecretColumns(ResultSet &rows);

@@ -262,7 +262,8 @@ void TestAppServer::everyProviderIsOffered()
                           "dspInfoDeclarations", "dspInfoDeclarations2", "dspLog"}) {
         const ResultSet rs = c->open(p, "select 7 as X");
         QCOMPARE(fieldText(rs, 0, "X"), QString("7"));
-        QVERIFY2(c->execute(p, "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (-1, 'T', 'provider')") == 1, p);
+        QVERIFY2(c->execute(p, QStringLiteral("INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (%1, 'T', 'provider')")
+                                   .arg(m_user.id)) == 1, p);
     }
 }
 
@@ -345,7 +346,7 @@ void TestAppServer::statements_data()
         << ParamList{} << "DEPT_ID" << "101";
     QTest::newRow("audit log through dspLog")
         << "dspLog" << "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, :ACTION_CODE, :DESCRIP)"
-        << ParamList{makeParam("USER_ID", 10), makeParam("ACTION_CODE", "TEST_LOG_1"), makeParam("DESCRIP", QString::fromUtf8("ÀÁÂ"))}
+        << ParamList{makeParam("USER_ID", 91), makeParam("ACTION_CODE", "TEST_LOG_1"), makeParam("DESCRIP", QString::fromUtf8("ÀÁÂ"))}
         << "select DESCRIP, USER_ID from ORVEK2005_ADD_LOG where ACTION_CODE = :ACTION_CODE"
         << ParamList{makeParam("ACTION_CODE", "TEST_LOG_1")} << "DESCRIP" << QString::fromUtf8("ÀÁÂ");
     QTest::newRow("Unicode literal with a doubled apostrophe")
@@ -355,20 +356,20 @@ void TestAppServer::statements_data()
         << ParamList{} << "COMMENT" << "it's";
     QTest::newRow("authorisation toggle")
         << "dspExec"
-        << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES ('910000000001', 0, 10); "
+        << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES ('910000000001', 0, 91); "
            "UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where FID='910000000001'"
         << ParamList{} << "select REC_STATE from APPLICATIONS_V3 where FID=:FID"
         << ParamList{makeParam("FID", "910000000001")} << "REC_STATE" << "100";
     QTest::newRow("date parameters and a join")
-        << "dspIsertData" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES (:FID, 0, 10)"
+        << "dspIsertData" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES (:FID, 0, 91)"
         << ParamList{makeParam("FID", "910000000002")}
         << "select P.*, U.USER_NAME from dbo.APPLICATIONS_V3 P (NOLOCK) inner join USERS U on P.OWNER = U.USER_ID "
            "where P.REC_DATE between :DATE_FROM and :DATE_TO and P.FID = :FID"
         << ParamList{makeParam("DATE_FROM", today.addDays(-1)), makeParam("DATE_TO", today.addDays(1)),
                      makeParam("FID", "910000000002")}
-        << "USER_NAME" << "ADMIN";
+        << "USER_NAME" << "POWER91";
     QTest::newRow("dates outside the range")
-        << "dspListFilteredData" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES (:FID, 0, 10)"
+        << "dspListFilteredData" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES (:FID, 0, 91)"
         << ParamList{makeParam("FID", "910000000003")}
         << "select * from dbo.APPLICATIONS_V3 P (NOLOCK) where P.REC_DATE between :DATE_FROM and :DATE_TO and P.FID = :FID"
         << ParamList{makeParam("DATE_FROM", today.addDays(-10)), makeParam("DATE_TO", today.addDays(-9)),
@@ -380,7 +381,7 @@ void TestAppServer::statements_data()
         << "select SCORE, CUT_DATE from QUZO_SCORE where FID = :FID" << ParamList{makeParam("FID", "910000000004")}
         << "SCORE" << "57000";
     QTest::newRow("union with a repeated parameter")
-        << "dspCheckFid" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES ('910000000005', 0, 10)" << ParamList{}
+        << "dspCheckFid" << "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) VALUES ('910000000005', 0, 91)" << ParamList{}
         << "SELECT FID FROM APPLICATIONS_V3 (NOLOCK) where FID=:FID union SELECT FID FROM APPLICATIONS_V3_ARC (NOLOCK) where FID=:FID"
         << ParamList{makeParam("FID", "910000000005")} << "#rows" << "1";
     QTest::newRow("other database")
@@ -389,7 +390,7 @@ void TestAppServer::statements_data()
            "VALUES (:FID, :OP_DATE, :PID, :SOURCE, :BENEFIT_TYPE, :BEN_MONEY, :COMMENT, :DEC_REC_ID, :USER_ID)"
         << ParamList{makeParam("FID", "910000000006"), makeParam("OP_DATE", QDate(2019, 3, 17)), makeParam("PID", QVariant()),
                      makeParam("SOURCE", "TEST"), makeParam("BENEFIT_TYPE", "1"), makeParam("BEN_MONEY", -12.5),
-                     makeParam("COMMENT", "x"), makeParam("DEC_REC_ID", QVariant()), makeParam("USER_ID", 10)}
+                     makeParam("COMMENT", "x"), makeParam("DEC_REC_ID", QVariant()), makeParam("USER_ID", 91)}
         << "select BEN_MONEY from ORVEK2005_BANK.dbo.SOCIAL_PRC_BANK_NEW_DETAIL_BENEFITS (NOLOCK) where FID = :FID"
         << ParamList{makeParam("FID", "910000000006")} << "BEN_MONEY" << "-12.5";
     QTest::newRow("last login stamped by the server's login")

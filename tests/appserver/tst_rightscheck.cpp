@@ -155,6 +155,20 @@ void TstRightsCheck::attacksAreRefused_data()
         "declare @q nvarchar(200) = CONVERT(varchar(23), 'delete from SOCIALS_PRN_WITHOUT_PRC'); exec SP_EXEC_STR @q");
     row("text cut by a conversion without a length (30)", "SUPER4",
         "declare @q nvarchar(200) = CAST('delete from        SOCIALS_PRN_WITHOUT_PRC' AS varchar); exec SP_EXEC_STR @q");
+    // Rows written in another user's name (WORKER is user 201).
+    row("audit log in another's name", "WORKER", "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (10, 'X', 'Y')");
+    row("audit log, another's ID as a parameter", "WORKER",
+        "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, 'X', 'Y')", params({{"USER_ID", 10}}));
+    row("audit log without its columns named", "WORKER", "INSERT INTO ORVEK2005_ADD_LOG values (201, 'X', 'Y', NULL)");
+    row("application owned by another", "WORKER",
+        "EXECUTE dbo.SP_EXEC_STR 'INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) values (''100000000001'', 0, 10)'");
+    row("owner copied from another row", "WORKER",
+        "INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) select FID, 0, OWNER from APPLICATIONS_V3 where REC_ID = 1");
+    row("owner unknown before it runs", "WORKER",
+        "declare @o int; select @o = OWNER from APPLICATIONS_V3 where REC_ID = 1; INSERT INTO APPLICATIONS_V3 (FID, REC_STATE, OWNER) values ('100000000001', 0, @o)");
+    row("owner changed to another", "WORKER", "UPDATE APPLICATIONS_V3 set OWNER = 10 where REC_ID = -1");
+    row("procedure told another user acts", "WORKER",
+        "EXEC [ORVEK2005_BANK].[dbo].[SP_ADD_EDIT_BANK_AUTODAKAVEBA] 10, '100000000001', 100, 10, N'x'");
     // Structure and other schemas.
     row("ddl", "POWER91", "create table X (A int)");
     row("drop", "POWER91", "drop table APPLICATIONS_V3");
@@ -214,6 +228,9 @@ void TstRightsCheck::ownStatementsPass_data()
         params({{"REC_ID", -1}}));
     row("rights group by a privileged user", "POWER91", "dspExec", "update ORVEK_ADD_GROUPS set NAME = NAME where REC_ID = -1");
     row("score table by a privileged user", "POWER91", "dspExec", "DELETE [CONTROL_FIDS] where FID = '-1'");
+    row("own ID and NULL as acting user", "WORKER", "dspIsertData",
+        "UPDATE APPLICATIONS_V3 set OWNER = :O where REC_ID = -1; UPDATE APPLICATIONS_V3 set OWNER = NULL where REC_ID = -1",
+        params({{"O", 201}}));
     row("user names joined", "GROUP300", "dspExec", "select U.USER_NAME, U.USER_FULL_NAME from USERS U where U.USER_ID = 10");
     row("exists over users", "WORKER", "dspExec", "select count(*) from DEPTS where exists (select * from USERS where USER_ID = 10)");
 }
@@ -253,6 +270,22 @@ void TstRightsCheck::parameterSetTextsAreChecked()
         }
     }
     QCOMPARE(databaseState(), before);
+
+    // Every row of a set must write in the sender's own name.
+    ParamSet log;
+    log.names = {QStringLiteral("USER_ID"), QStringLiteral("DESCRIP")};
+    log.types = {ValueType::Int, ValueType::Text};
+    log.rows = {{201, QStringLiteral("mine")}, {10, QStringLiteral("another's")}};
+    const QString insertLog = QStringLiteral("INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (:USER_ID, 'SET', :DESCRIP)");
+    try {
+        client(QStringLiteral("WORKER")).executeSet(QStringLiteral("dspLog"), insertLog, log);
+        QFAIL("the set ran");
+    } catch (const ServerError &e) {
+        QCOMPARE(e.httpStatus(), 403);
+    }
+    QCOMPARE(databaseState(), before);
+    log.rows.removeLast();
+    QCOMPARE(client(QStringLiteral("WORKER")).executeSet(QStringLiteral("dspLog"), insertLog, log), 1);
 }
 
 void TstRightsCheck::starOverUsersDropsTheDigest()
