@@ -458,6 +458,13 @@ private:
             if (secretColumns().contains(column))
                 refuse(QStringLiteral("read"), column, QStringLiteral("a secret column is never returned"));
         }
+        // A function named with its schema (dbo.fn_x, DB.dbo.fn_x) is one of the database's
+        // own: it reads tables the caller may not, so calling it is executing it.
+        if (e->kind == Expr::Kind::Function && e->parts.size() > 1) {
+            if (e->parts.size() > 3)
+                refuse(QStringLiteral("exec"), e->parts.join(u'.'), QStringLiteral("functions of other servers are not run"));
+            use(Operation::Exec, keyOf(e->parts));
+        }
         for (const auto &a : e->args)
             expr(a.get());
         if (e->select)

@@ -139,6 +139,10 @@ void TstRightsCheck::attacksAreRefused_data()
         "INSERT INTO ORVEK2005_ADD_LOG (USER_ID, ACTION_CODE, DESCRIP) values (201, 'X', 'Y'); update ORVEK_ADD_GROUPS set STATE = 1");
     row("score tables by a case worker", "WORKER", "DELETE [QUZO_SCORE]");
     row("procedure outside the commands", "GROUP300", "exec PR_FILL_BAD_FIDS");
+    // The database's own functions read what they like: only those of the user's windows run.
+    row("function outside every window", "WORKER", "select dbo.fn_other_data('100000000001') as V");
+    row("function outside every window, in a filter", "POWER91",
+        "select DEPT_ID from DEPTS where ORVEK2005.dbo.fn_other_data(DEPT_ID) > 0");
     row("own procedure on a linked server", "WORKER", "exec LINKED.ORVEK2005.dbo.PR_CHECK_APPLICATIONS_V3 '100000000001', -1");
     row("SP_EXEC_STR text unknown before it runs", "WORKER", "declare @q nvarchar(200); select @q = DESCRIP from DEPTS; exec SP_EXEC_STR @q");
     // A variable or a conversion keeps only as many characters as its type holds: the text that
@@ -231,6 +235,7 @@ void TstRightsCheck::ownStatementsPass_data()
     row("own ID and NULL as acting user", "WORKER", "dspIsertData",
         "UPDATE APPLICATIONS_V3 set OWNER = :O where REC_ID = -1; UPDATE APPLICATIONS_V3 set OWNER = NULL where REC_ID = -1",
         params({{"O", 201}}));
+    row("region names converted", "GROUP300", "dspExec", "select DEPT_ID, ORVEK2005.dbo.fn_con2utf8(DESCRIP) as DESCRIP from DEPTS");
     row("user names joined", "GROUP300", "dspExec", "select U.USER_NAME, U.USER_FULL_NAME from USERS U where U.USER_ID = 10");
     row("exists over users", "WORKER", "dspExec", "select count(*) from DEPTS where exists (select * from USERS where USER_ID = 10)");
 }
