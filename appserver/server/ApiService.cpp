@@ -384,9 +384,13 @@ ApiReply ApiService::logout(const QString &authorization)
     return ApiReply{200, QCborMap().toCborValue().toCbor()};
 }
 
-ApiReply ApiService::call(bool open, const QString &authorization, const QByteArray &body, const QString &peer)
+std::optional<SessionUser> ApiService::session(const QString &authorization)
 {
-    const auto user = m_sessions.touch(bearerToken(authorization));
+    return m_sessions.touch(bearerToken(authorization));
+}
+
+ApiReply ApiService::call(bool open, const std::optional<SessionUser> &user, const QByteArray &body, const QString &peer)
+{
     if (!user) {
         m_log.warning(QStringLiteral("call without a valid session from %1").arg(peer));
         return errorReply(401, protocol::kUnauthorized, QStringLiteral("Not logged in or the session has expired"));

@@ -65,8 +65,11 @@ public:
     ApiReply version(const QString &peer);
     ApiReply login(const QByteArray &body, const QString &peer);
     ApiReply logout(const QString &authorization);
-    /// /api/open (`open` true) or /api/execute.
-    ApiReply call(bool open, const QString &authorization, const QByteArray &body, const QString &peer);
+    /// The session a call's Authorization header names (refreshing its idle time), or nothing.
+    std::optional<SessionUser> session(const QString &authorization);
+    /// /api/open (`open` true) or /api/execute, for the session found by session(): 401
+    /// without one.
+    ApiReply call(bool open, const std::optional<SessionUser> &user, const QByteArray &body, const QString &peer);
 
     SessionStore &sessions() { return m_sessions; }
     /// Statements running longer are interrupted and rolled back (0: never).

@@ -2,7 +2,8 @@
 // The server's rights check of a client's command text.  The text is parsed with the T-SQL
 // front end and its footprint computed: the tables and views it reads (FROM lists, joins,
 // subqueries, UNION branches, derived tables), the tables it inserts into, updates or deletes
-// from, and the procedures it executes - through every statement of a batch and through the
+// from, and the procedures and the database's own scalar functions (dbo.fn_x) it executes -
+// through every statement of a batch and through the
 // batch texts handed to SP_EXEC_STR (a literal, a parameter or a variable built in the batch).
 // The text may run only when every operation lies inside the session's permissions (the
 // footprint catalogue, src/core/Footprints.h).  Beyond the catalogue, whatever the user:

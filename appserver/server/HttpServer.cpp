@@ -345,19 +345,23 @@ HttpServer::HttpServer(Settings settings, ApiService &service, ServerLog &server
     s.Post(protocol::kLogoutPath, [&api](const httplib::Request &req, httplib::Response &res) {
         send(res, api.logout(authorizationOf(req)));
     });
-    // Calls take turns at the gate; the answer's bytes go out after the slot is given back
-    // (an open keeps it while its rows are stepped and streamed).
+    // Calls of a session take turns at the gate; the answer's bytes go out after the slot is
+    // given back (an open keeps it while its rows are stepped and streamed).  A call without a
+    // valid session is answered at once, without waiting for or taking a slot, so a flood of
+    // such calls cannot hold up the users' work.
     s.Post(protocol::kOpenPath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
+        const auto user = api.session(authorizationOf(req));
         CallGate::Slot slot;
-        if (gate)
+        if (gate && user)
             slot = gate->enter();
-        send(res, api.call(true, authorizationOf(req), bodyOf(req), peerOf(req)), std::move(slot));
+        send(res, api.call(true, user, bodyOf(req), peerOf(req)), std::move(slot));
     });
     s.Post(protocol::kExecutePath, [&api, gate](const httplib::Request &req, httplib::Response &res) {
+        const auto user = api.session(authorizationOf(req));
         CallGate::Slot slot;
-        if (gate)
+        if (gate && user)
             slot = gate->enter();
-        send(res, api.call(false, authorizationOf(req), bodyOf(req), peerOf(req)));
+        send(res, api.call(false, user, bodyOf(req), peerOf(req)));
     });
 
     ServerLog &log = d->log;
