@@ -212,7 +212,8 @@ private slots:
         QCOMPARE(imported(), 0);
     }
 
-    // A set failing halfway takes back the rows of the sets before it.
+    // A set failing halfway takes back the rows of the sets before it, and only them: a row
+    // another import added meanwhile stays.
     void failedImportLeavesNothing()
     {
         const outside::OutsideTable t = outside::readFirstTable(QStringLiteral("csv:") + writeSource(QStringLiteral("csv"), QStringLiteral("exact"), 7));
@@ -221,7 +222,9 @@ private slots:
         ControlImporter importer(
             [&](const QString &text, const ParamList &params) { client.execute(QStringLiteral("dspExec"), text, params); },
             [&](const QString &text, const ParamSet &rows) {
-                if (++sets == 3)
+                if (++sets == 2)  // another user's import adds a row
+                    fx->exec(QStringLiteral("INSERT INTO DATA_FOR_CONTROL_FIDS (FID, [punqtis #]) VALUES ('999000000001', 'other')"));
+                if (sets == 3)
                     throw std::runtime_error("connection lost");
                 client.executeSet(QStringLiteral("dspExec"), text, rows);
             },
@@ -232,8 +235,10 @@ private slots:
             2);
         const int before = fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, importer.run(t));
-        QCOMPARE(sets, 3);
-        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt(), before);
+        QCOMPARE(sets, 4);  // the three of the import and the one taking its rows back
+        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS")).toInt(), before + 1);
+        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from DATA_FOR_CONTROL_FIDS where FID = '999000000001'")).toInt(), 1);
+        fx->exec(QStringLiteral("DELETE FROM DATA_FOR_CONTROL_FIDS WHERE FID = '999000000001'"));
     }
 
     // A reviewer confirms an open row once: OK only while confirmed; the row leaves the list of

@@ -4,6 +4,7 @@
 #include "RegisterFilter.h"
 #include "ScoreImport.h"
 
+#include <QSet>
 #include <stdexcept>
 
 namespace zvk::removal {
@@ -302,10 +303,15 @@ int ControlImporter::run(const outside::OutsideTable &t)
 
     // Rows an import adds get numbers above the highest one now; a failed import takes back
     // what its earlier sets inserted (no review can have touched them: STATE and OWNER are not
-    // among the imported columns).
+    // among the imported columns).  Another import may be adding rows at the same time, so
+    // only rows of the families this import sent are taken back.
     const qint64 before = m_scalar(QStringLiteral("SELECT ISNULL(MAX(REC_ID), 0) FROM DATA_FOR_CONTROL_FIDS"), {})
                               .toLongLong();
     int sets = 0;
+    ParamSet sent;
+    sent.names = {QStringLiteral("LAST_REC_ID"), QStringLiteral("FID")};
+    sent.types = {ValueType::Int, ValueType::Text};
+    QSet<QString> sentFids;
     applications::ScoreImporter importer(
         [&](const QString &text, const ParamList &params) {
             if (!text.trimmed().isEmpty())
@@ -314,6 +320,18 @@ int ControlImporter::run(const outside::OutsideTable &t)
         [&](const QString &text, const ParamSet &rows) {
             m_runSet(text, rows);
             ++sets;
+            qsizetype fid = -1;
+            for (qsizetype i = 0; i < rows.names.size(); ++i)
+                if (QString(rows.names[i]).remove(u'[').remove(u']').compare(u"FID", Qt::CaseInsensitive) == 0)
+                    fid = i;
+            for (const auto &row : rows.rows) {
+                const QVariant v = fid >= 0 ? row.value(fid) : QVariant();
+                const QString key = isNullValue(v) ? QString() : v.toString();
+                if (!sentFids.contains(key)) {
+                    sentFids.insert(key);
+                    sent.rows.append({before, isNullValue(v) ? QVariant() : QVariant(key)});
+                }
+            }
         },
         m_rowsPerSet);
     importer.progress = progress;
@@ -327,9 +345,9 @@ int ControlImporter::run(const outside::OutsideTable &t)
             throw;
         QString message = QString::fromUtf8(e.what());
         try {
-            m_run(QStringLiteral("DELETE FROM DATA_FOR_CONTROL_FIDS WHERE REC_ID > :LAST_REC_ID "
-                                 "AND STATE IS NULL AND OWNER IS NULL"),
-                  {makeParam(QStringLiteral("LAST_REC_ID"), before)});
+            m_runSet(QStringLiteral("DELETE FROM DATA_FOR_CONTROL_FIDS WHERE REC_ID > :LAST_REC_ID "
+                                    "AND STATE IS NULL AND OWNER IS NULL AND (FID = :FID OR (FID IS NULL AND :FID IS NULL))"),
+                     sent);
         } catch (const std::exception &undo) {
             message += QStringLiteral("\nThe rows imported before the failure could not be removed: %1")
                            .arg(QString::fromUtf8(undo.what()));
