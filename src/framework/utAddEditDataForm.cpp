@@ -128,4 +128,22 @@ bool TfrAddEditDataForm::fnExecWrite(const std::function<void()> &write)
     }
 }
 
+bool TfrAddEditDataForm::fnExecSave(const std::function<qint64()> &write)
+{
+    qint64 changed = -1;
+    if (!fnExecWrite([&] { changed = write(); }))
+        return false;
+    if (fFormMode == fmEdit && changed == 0) {
+        DialogService::warning(this, recordGoneMessage());
+        return false;
+    }
+    return true;
+}
+
+const QString &TfrAddEditDataForm::recordGoneMessage()
+{
+    static const QString text = QStringLiteral("ჩანაწერი წაშლილია სხვა მომხმარებლის მიერ. ცვლილებები არ შეინახა!");
+    return text;
+}
+
 } // namespace zvk

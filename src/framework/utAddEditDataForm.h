@@ -58,6 +58,8 @@ public:
     /// Runs prSaveData as the OK and Next buttons do (public for the windows that drive an
     /// editor without showing it).
     bool trySave();
+    /// What an edit's save shows when another user deleted the record since it was opened.
+    static const QString &recordGoneMessage();
 
 public slots:
     void btOkClick();
@@ -73,6 +75,10 @@ protected:
 
     /// Runs a write; a server error is shown (the server's message) and gives false.
     bool fnExecWrite(const std::function<void()> &write);
+    /// Runs a write that answers the rows it changed, as fnExecWrite.  In edit mode a write that
+    /// changed no row (another user deleted the record since it was opened) is no save: it is
+    /// said so, the input stays and the answer is false.
+    bool fnExecSave(const std::function<qint64()> &write);
 
     /// The editor's write statements (provider dspIsertData, date parameter OP_DATE).
     ClientDataSet *cdsExec;

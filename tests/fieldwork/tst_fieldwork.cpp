@@ -510,6 +510,35 @@ private slots:
         QCOMPARE(rs.rows[1][9].toInt(), districtA);
     }
 
+    // Another user deletes the record while it is open for editing: OK says so, writes nothing
+    // and keeps the input.
+    void editOfDeletedRecordIsNoSave()
+    {
+        fx->exec(QStringLiteral("INSERT INTO SOCIAL_AGENT_VISIT_FORM (FID, OP_DATE, REGION_ID, LAST_DECL_REC_ID, FAMILY_OWNER, "
+                                "SACODE, HEAD_OF_DEPARTAMENT, OWNER, STATE) VALUES (:F, :D, :R, :L, :P, :A, N'თამარი', :O, 0)"),
+                 {makeParam(QStringLiteral("F"), fidA), makeParam(QStringLiteral("D"), QDate(2020, 5, 4)),
+                  makeParam(QStringLiteral("R"), districtA), makeParam(QStringLiteral("L"), declA),
+                  makeParam(QStringLiteral("P"), memberA), makeParam(QStringLiteral("A"), kAgentId),
+                  makeParam(QStringLiteral("O"), worker.id)});
+        const int recId = fx->scalar(QStringLiteral("select MAX(REC_ID) from SOCIAL_AGENT_VISIT_FORM")).toInt();
+        TfrAddEditVisitForm ed;
+        bool ran = false;
+        DialogService::pushDialogHandler([&](QDialog *) {
+            ran = true;
+            showActive(&ed);
+            ed.edUfrosi()->setText(QStringLiteral("ნანა"));
+            fx->exec(QStringLiteral("DELETE FROM SOCIAL_AGENT_VISIT_FORM WHERE REC_ID = %1").arg(recId));
+            ed.btOk()->click();
+            QVERIFY(ed.isVisible());
+            QCOMPARE(DialogService::lastText(), TfrAddEditDataForm::recordGoneMessage());
+            QCOMPARE(ed.edUfrosi()->text(), QStringLiteral("ნანა"));
+            ed.close();
+        });
+        ed.ShowForm(fmEdit, recId);
+        QVERIFY(ran);
+        QCOMPARE(count(QStringLiteral("SOCIAL_AGENT_VISIT_FORM"), QStringLiteral("REC_ID = %1").arg(recId)), 0);
+    }
+
     void correctionKeepsOwnerStateAndFindsTheNewFamilysDeclaration()
     {
         // A visit form of family A, authorised, entered by the case worker.

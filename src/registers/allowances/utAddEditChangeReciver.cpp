@@ -126,7 +126,7 @@ bool TfrAddEditChangeReciver::prSaveData()
         return false;
     }
     prepareReceiverWrite(*cdsExec, c, fFormMode == fmEdit, iRecId, session().USER_ID);
-    return fnExecWrite([this] { cdsExec->Execute(); });
+    return fnExecSave([this] { return cdsExec->Execute(); });
 }
 
 void TfrAddEditChangeReciver::prClearInput()

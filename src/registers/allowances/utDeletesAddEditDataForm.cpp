@@ -221,7 +221,7 @@ bool TfrDeletesAddEditDataForm::prSaveData()
         return false;
     }
     prepareDeleteWrite(*cdsInsertData, e, fFormMode == fmEdit, iRecId, session().USER_ID);
-    return fnExecWrite([this] { cdsInsertData->Execute(); });
+    return fnExecSave([this] { return cdsInsertData->Execute(); });
 }
 
 void TfrDeletesAddEditDataForm::prClearInput()

@@ -248,7 +248,7 @@ bool TfrDisablesAddEditDataForm::prSaveData()
         return false;
     }
     prepareDisableWrite(*cdsExec, e, fFormMode == fmEdit, iRecId, session().USER_ID);
-    return fnExecWrite([this] { cdsExec->Execute(); });
+    return fnExecSave([this] { return cdsExec->Execute(); });
 }
 
 void TfrDisablesAddEditDataForm::prClearInput()

@@ -381,7 +381,7 @@ bool TfrAddEditMonitoringisShedegi::prSaveData()
             return false;
     }
     prepareFieldFormWrite(*cdsExec, m_spec, e, fFormMode == fmEdit, iRecId, declId, session().USER_ID);
-    return fnExecWrite([this] { cdsExec->Execute(); });
+    return fnExecSave([this] { return cdsExec->Execute(); });
 }
 
 void TfrAddEditMonitoringisShedegi::prClearInput()

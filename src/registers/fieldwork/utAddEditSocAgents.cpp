@@ -153,7 +153,7 @@ bool TfrAddEditSocAgents::prSaveData()
     }
     prepareSocAgentWrite(*cdsExec, e, fFormMode == fmEdit, iRecId);
     // A refused write shows the server's message and keeps the input.
-    return fnExecWrite([this] { cdsExec->Execute(); });
+    return fnExecSave([this] { return cdsExec->Execute(); });
 }
 
 void TfrAddEditSocAgents::prClearInput()

@@ -158,7 +158,7 @@ bool TfrAddEditApps2ForDelete::prSaveData()
         return false;
     }
     prepareApp2Write(*cdsInsertData, e, fFormMode == fmEdit ? iRecId : -1, session().USER_ID);
-    return fnExecWrite([this] { cdsInsertData->Execute(); });
+    return fnExecSave([this] { return cdsInsertData->Execute(); });
 }
 
 void TfrAddEditApps2ForDelete::prClearInput()
