@@ -57,6 +57,18 @@ FamilyMember member(const QString &pid, const QString &first, const QString &las
     return m;
 }
 Param p(const QString &name, const QVariant &v) { return makeParam(name, v); }
+
+/// The input of an edit of the family's application: Nino as applicant, a changed last name.
+ApplicationV3Record editedRecord(const QString &fid, const QString &lastName)
+{
+    ApplicationV3Record r;
+    r.fid = fid;
+    r.docDate = QDate::currentDate();
+    r.pid = QStringLiteral("01001000002");
+    r.lastName = lastName;
+    r.communicationBits = 2;
+    return r;
+}
 } // namespace
 
 void TestApplicationServer::initTestCase()
@@ -202,12 +214,7 @@ void TestApplicationServer::editReplacesMembers()
                                      {member(QStringLiteral("01001000002"), QStringLiteral("ნინო")),
                                       member(QStringLiteral("01001000001"), QStringLiteral("გიორგი")),
                                       member(QStringLiteral("01001000029"), QStringLiteral("ლუკა"))});
-    ApplicationV3Record r;
-    r.fid = QStringLiteral("555000000011");
-    r.docDate = QDate::currentDate();
-    r.pid = QStringLiteral("01001000002");
-    r.lastName = QStringLiteral("შეცვლილი");
-    r.communicationBits = 2;
+    const ApplicationV3Record r = editedRecord(QStringLiteral("555000000011"), QStringLiteral("შეცვლილი"));
     m_client->execute(QStringLiteral("dspIsertData"), QStringLiteral("EXECUTE dbo.SP_EXEC_STR :QRY "),
                       {Param{QStringLiteral("QRY"), ValueType::Text,
                              buildSaveBatch(FormMode::Edit, recId, r,
@@ -226,12 +233,7 @@ void TestApplicationServer::failingBatchLeavesOldApplication()
     const int recId = addApplication(QStringLiteral("555000000012"),
                                      {member(QStringLiteral("01001000002"), QStringLiteral("ნინო")),
                                       member(QStringLiteral("01001000001"), QStringLiteral("გიორგი"))});
-    ApplicationV3Record r;
-    r.fid = QStringLiteral("555000000012");
-    r.docDate = QDate::currentDate();
-    r.pid = QStringLiteral("01001000002");
-    r.lastName = QStringLiteral("არ უნდა ჩაიწეროს");
-    r.communicationBits = 2;
+    const ApplicationV3Record r = editedRecord(QStringLiteral("555000000012"), QStringLiteral("არ უნდა ჩაიწეროს"));
     // the members are removed and the update made before the statement that fails
     const QString batch = buildSaveBatch(FormMode::Edit, recId, r, {member(QStringLiteral("01001000029"), QStringLiteral("ლუკა"))},
                                          m_user.region, m_user.id)
@@ -251,12 +253,7 @@ void TestApplicationServer::editOfAuthorisedOrDeletedApplicationWritesNothing()
 {
     const int recId = addApplication(QStringLiteral("555000000013"),
                                      {member(QStringLiteral("01001000002"), QStringLiteral("ნინო"))});
-    ApplicationV3Record r;
-    r.fid = QStringLiteral("555000000013");
-    r.docDate = QDate::currentDate();
-    r.pid = QStringLiteral("01001000002");
-    r.lastName = QStringLiteral("არ უნდა ჩაიწეროს");
-    r.communicationBits = 2;
+    const ApplicationV3Record r = editedRecord(QStringLiteral("555000000013"), QStringLiteral("არ უნდა ჩაიწეროს"));
     const auto save = [&] {
         m_client->execute(QStringLiteral("dspIsertData"), QStringLiteral("EXECUTE dbo.SP_EXEC_STR :QRY "),
                           {Param{QStringLiteral("QRY"), ValueType::Text,

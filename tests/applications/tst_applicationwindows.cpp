@@ -98,6 +98,8 @@ private slots:
 
 private:
     qint64 exec(const QString &text, const ParamList &params = {});
+    /// An open application of the family, today, by the test's user, with Nino as applicant and member.
+    void insertNinosApplication(int recId, const QString &fid);
     qint64 scalar(const QString &text);
     /// Makes the editor's applicant valid as if typed twice and confirmed.
     void confirmApplicant(TfrAddEditApplicationV3 &ed, const QString &pid, const QDate &birth);
@@ -161,6 +163,20 @@ void TestApplicationWindows::init()
 
 // Data the tests need and the checks of what the windows wrote go straight to the databases
 // (outside the server's rights check); the windows themselves talk to the server.
+void TestApplicationWindows::insertNinosApplication(int recId, const QString &fid)
+{
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
+                        "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER) "
+                        "VALUES (:ID, 0, :FID, :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, :O)"),
+         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("FID"), fid),
+          makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
+          makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
+          makeParam(QStringLiteral("O"), m_user.id)});
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
+                        "VALUES (:ID, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
+         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("PID"), kNinoPid)});
+}
+
 qint64 TestApplicationWindows::exec(const QString &text, const ParamList &params)
 {
     return m_server->adminDatabase()->execute(QString(), text, params);
@@ -490,16 +506,7 @@ void TestApplicationWindows::mismatchAfterConfirmation()
     int recId = -1;
     if (edit) {
         recId = 940000 + fid.right(2).toInt();
-        exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
-                            "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER) "
-                            "VALUES (:ID, 0, :FID, :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, :O)"),
-             {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("FID"), fid),
-              makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
-              makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
-              makeParam(QStringLiteral("O"), m_user.id)});
-        exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
-                            "VALUES (:ID, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
-             {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("PID"), kNinoPid)});
+        insertNinosApplication(recId, fid);
     }
     const auto rows = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE FID = '%1'").arg(fid)); };
     const auto rowsWithPhone = [&] {
@@ -678,16 +685,7 @@ void TestApplicationWindows::editOfAuthorisedOrDeletedApplicationRefused()
     const int recId = 940090;
     const QString fid = QStringLiteral("666000000090");
     const ParamList id{makeParam(QStringLiteral("ID"), recId)};
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3 (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, REGION_ID, FIRST_NAME, LAST_NAME, "
-                        "BIRTH_DATE, PID, FAMILY_MEMBER, COMMUNICATION_TYPE, OWNER) "
-                        "VALUES (:ID, 0, :FID, :D, :R, N'ნინო', N'ბერიძე', '1978-11-02', :PID, 1, 1, :O)"),
-         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("FID"), fid),
-          makeParam(QStringLiteral("D"), QDate::currentDate().toString(Qt::ISODate)),
-          makeParam(QStringLiteral("R"), m_user.region), makeParam(QStringLiteral("PID"), kNinoPid),
-          makeParam(QStringLiteral("O"), m_user.id)});
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS (REC_ID, ITEM_NO, PID, FIRST_NAME, LAST_NAME, BIRTH_DATE) "
-                        "VALUES (:ID, 1, :PID, N'ნინო', N'ბერიძე', '1978-11-02')"),
-         {makeParam(QStringLiteral("ID"), recId), makeParam(QStringLiteral("PID"), kNinoPid)});
+    insertNinosApplication(recId, fid);
     const QString phone = QStringLiteral("599000090");
 
     TfrAddEditApplicationV3 ed;

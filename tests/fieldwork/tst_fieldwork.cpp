@@ -134,6 +134,18 @@ class TstFieldWork : public QObject {
     {
         return fx->server.demoUser([&](const DemoUserInfo &u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
     }
+    /// A visit form of family A entered by the case worker, in the given state; its REC_ID.
+    int insertVisitFormOfA(int state)
+    {
+        fx->exec(QStringLiteral("INSERT INTO SOCIAL_AGENT_VISIT_FORM (FID, OP_DATE, REGION_ID, LAST_DECL_REC_ID, FAMILY_OWNER, "
+                                "SACODE, HEAD_OF_DEPARTAMENT, OWNER, STATE) VALUES (:F, :D, :R, :L, :P, :A, N'თამარი', :O, :S)"),
+                 {makeParam(QStringLiteral("F"), fidA), makeParam(QStringLiteral("D"), QDate(2020, 5, 4)),
+                  makeParam(QStringLiteral("R"), districtA), makeParam(QStringLiteral("L"), declA),
+                  makeParam(QStringLiteral("P"), memberA), makeParam(QStringLiteral("A"), kAgentId),
+                  makeParam(QStringLiteral("O"), worker.id), makeParam(QStringLiteral("S"), state)});
+        return fx->scalar(QStringLiteral("select MAX(REC_ID) from SOCIAL_AGENT_VISIT_FORM")).toInt();
+    }
+
     int count(const QString &table, const QString &where = QStringLiteral("1=1"))
     {
         return fx->scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
@@ -514,13 +526,7 @@ private slots:
     // and keeps the input.
     void editOfDeletedRecordIsNoSave()
     {
-        fx->exec(QStringLiteral("INSERT INTO SOCIAL_AGENT_VISIT_FORM (FID, OP_DATE, REGION_ID, LAST_DECL_REC_ID, FAMILY_OWNER, "
-                                "SACODE, HEAD_OF_DEPARTAMENT, OWNER, STATE) VALUES (:F, :D, :R, :L, :P, :A, N'თამარი', :O, 0)"),
-                 {makeParam(QStringLiteral("F"), fidA), makeParam(QStringLiteral("D"), QDate(2020, 5, 4)),
-                  makeParam(QStringLiteral("R"), districtA), makeParam(QStringLiteral("L"), declA),
-                  makeParam(QStringLiteral("P"), memberA), makeParam(QStringLiteral("A"), kAgentId),
-                  makeParam(QStringLiteral("O"), worker.id)});
-        const int recId = fx->scalar(QStringLiteral("select MAX(REC_ID) from SOCIAL_AGENT_VISIT_FORM")).toInt();
+        const int recId = insertVisitFormOfA(0);
         TfrAddEditVisitForm ed;
         bool ran = false;
         DialogService::pushDialogHandler([&](QDialog *) {
@@ -542,13 +548,7 @@ private slots:
     void correctionKeepsOwnerStateAndFindsTheNewFamilysDeclaration()
     {
         // A visit form of family A, authorised, entered by the case worker.
-        fx->exec(QStringLiteral("INSERT INTO SOCIAL_AGENT_VISIT_FORM (FID, OP_DATE, REGION_ID, LAST_DECL_REC_ID, FAMILY_OWNER, "
-                                "SACODE, HEAD_OF_DEPARTAMENT, OWNER, STATE) VALUES (:F, :D, :R, :L, :P, :A, N'თამარი', :O, 100)"),
-                 {makeParam(QStringLiteral("F"), fidA), makeParam(QStringLiteral("D"), QDate(2020, 5, 4)),
-                  makeParam(QStringLiteral("R"), districtA), makeParam(QStringLiteral("L"), declA),
-                  makeParam(QStringLiteral("P"), memberA), makeParam(QStringLiteral("A"), kAgentId),
-                  makeParam(QStringLiteral("O"), worker.id)});
-        const int recId = fx->scalar(QStringLiteral("select MAX(REC_ID) from SOCIAL_AGENT_VISIT_FORM")).toInt();
+        const int recId = insertVisitFormOfA(100);
 
         TfrAddEditVisitForm ed;
         bool ran = false;
