@@ -412,6 +412,8 @@ void TfrListForm::btDeleteClick()
     if (DialogService::confirmOkCancel(this, QStringLiteral("Are You Sure?"))) {
         guarded([this] {
             const int recId = fnVarToInt(currentValue(QStringLiteral("REC_ID")));
+            if (!fnStillDeletable(recId))
+                return;
             cdsDelete->Close();
             cdsDelete->setCommandText(stDeleteSQL);
             cdsDelete->ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
@@ -420,6 +422,11 @@ void TfrListForm::btDeleteClick()
         });
     }
     guarded([this] { refreshList(); });
+}
+
+bool TfrListForm::fnStillDeletable(int)
+{
+    return true;
 }
 
 void TfrListForm::btExcelClick()

@@ -101,6 +101,10 @@ protected:
     virtual bool fnAllowDelete();
     /// Whether the current row may be edited.
     virtual bool fnAllowEdit();
+    /// Called after the delete was confirmed, before stDeleteSQL runs: whether the record may
+    /// still be deleted now (the list may be older than another user's change to it).  A register
+    /// whose rule depends on the row's state reads it again here and says why not.
+    virtual bool fnStillDeletable(int recId);
     /// Builds the register's query from the filters and opens cdsListFilteredData.
     virtual void ProcFind();
     /// Background of a cell; an invalid value keeps the default.

@@ -838,6 +838,18 @@ void TestApplicationWindows::listFiltersAuthorisationAndColours()
     QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 0);
     QVERIFY(list.btEdit()->isEnabled() && list.btDelete()->isEnabled());
 
+    // another user authorises it while this list still shows it open: the delete is refused
+    const int recId = list.cdsListFilteredData->FieldByName(QStringLiteral("REC_ID")).asInteger();
+    exec(QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:ID"), {makeParam(QStringLiteral("ID"), recId)});
+    QVERIFY(list.btDelete()->isEnabled());
+    DialogService::pushAnswer(QMessageBox::Ok);
+    list.btDeleteClick();
+    QCOMPARE(DialogService::lastText(), TfrRegisterV3ListBase::authorisedMeanwhileMessage());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM APPLICATIONS_V3 WHERE REC_ID = %1").arg(recId)), 1);
+    QCOMPARE(list.cdsListFilteredData->FieldByName(QStringLiteral("REC_STATE")).asInteger(), 100);
+    QVERIFY(!list.btDelete()->isEnabled());
+    exec(QStringLiteral("UPDATE dbo.APPLICATIONS_V3 set REC_STATE=100-REC_STATE where REC_ID=:ID"), {makeParam(QStringLiteral("ID"), recId)});
+
     // a FID typed makes the private number irrelevant
     list.edFID1()->setText(QStringLiteral("666000000010"));
     list.btFindClick();

@@ -72,6 +72,29 @@ void TfrRegisterV3ListBase::ProcFind()
     cdsListFilteredData->Open();
 }
 
+bool TfrRegisterV3ListBase::fnStillDeletable(int recId)
+{
+    if (m_kind == RegisterKind::ApplicationsArchive)
+        return true;
+    ClientDataSet state(QStringLiteral("dspExec"));
+    state.setCommandText(m_kind == RegisterKind::Declarations
+                             ? QStringLiteral("select REC_STATE from DECLARATIONS_V3 where REC_ID=:REC_ID")
+                             : QStringLiteral("select REC_STATE from APPLICATIONS_V3 where REC_ID=:REC_ID"));
+    state.ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
+    state.Open();
+    if (state.RecordCount() > 0 && state.FieldByName(QStringLiteral("REC_STATE")).asInteger() != 0) {
+        DialogService::warning(this, authorisedMeanwhileMessage());
+        return false;
+    }
+    return true;
+}
+
+const QString &TfrRegisterV3ListBase::authorisedMeanwhileMessage()
+{
+    static const QString text = QStringLiteral("ჩანაწერი ავტორიზებულია სხვა მომხმარებლის მიერ და მისი წაშლა აღარ შეიძლება!");
+    return text;
+}
+
 void TfrRegisterV3ListBase::applyAddRule()
 {
     const TSessionInfo &s = session();

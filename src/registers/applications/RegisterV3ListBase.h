@@ -28,6 +28,8 @@ public:
 
     /// The filter as the search reads it now.
     applications::RegisterFilter currentFilter() const;
+    /// What a delete shows when another user authorised the row since the list was read.
+    static const QString &authorisedMeanwhileMessage();
 
 public slots:
     void btAutorizeClick();
@@ -38,6 +40,8 @@ protected:
     void cdsListFilteredDataAfterScroll() override;
     /// Add is offered to users of a region, and to user 91.
     void applyAddRule();
+    /// An open row only: another user may have authorised it since the list was read.
+    bool fnStillDeletable(int recId) override;
     /// The current row's REC_STATE is 0.
     bool currentRowOpen() const;
     /// Silver for an authorised row (REC_STATE 100), the default colour otherwise.
