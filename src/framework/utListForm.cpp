@@ -429,6 +429,26 @@ bool TfrListForm::fnStillDeletable(int)
     return true;
 }
 
+bool TfrListForm::fnRecheckRow(const QString &table, int recId, const QString &column,
+                               const std::function<bool(const QVariant &)> &allowed, const QString &message)
+{
+    ClientDataSet row(QStringLiteral("dspExec"));
+    row.setCommandText(QStringLiteral("select %1 from %2 where REC_ID=:REC_ID").arg(column, table));
+    row.ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
+    row.Open();
+    if (row.RecordCount() > 0 && !allowed(row.FieldByName(column).value())) {
+        DialogService::warning(this, message);
+        return false;
+    }
+    return true;
+}
+
+const QString &TfrListForm::changedMeanwhileMessage()
+{
+    static const QString text = QStringLiteral("ჩანაწერი შეიცვალა სხვა მომხმარებლის მიერ და მისი წაშლა აღარ შეიძლება!");
+    return text;
+}
+
 void TfrListForm::btExcelClick()
 {
     ui->pbExcel->show();

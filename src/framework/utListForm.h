@@ -43,6 +43,8 @@ class TDBGridToExcel;
 class TfrListForm : public QWidget {
     Q_OBJECT
 public:
+    /// What a delete shows when another user changed the row since the list was read.
+    static const QString &changedMeanwhileMessage();
     explicit TfrListForm(QWidget *parent = nullptr);
     ~TfrListForm() override;
 
@@ -105,6 +107,10 @@ protected:
     /// still be deleted now (the list may be older than another user's change to it).  A register
     /// whose rule depends on the row's state reads it again here and says why not.
     virtual bool fnStillDeletable(int recId);
+    /// For fnStillDeletable: reads `column` of the record again from `table`; when the record is
+    /// still there and `allowed` no longer holds for the value, shows `message` and answers false.
+    bool fnRecheckRow(const QString &table, int recId, const QString &column,
+                      const std::function<bool(const QVariant &)> &allowed, const QString &message);
     /// Builds the register's query from the filters and opens cdsListFilteredData.
     virtual void ProcFind();
     /// Background of a cell; an invalid value keeps the default.

@@ -351,12 +351,22 @@ private slots:
             QCOMPARE(w.rowValue(r, QStringLiteral("NEW")).toInt(), kDeleteNotDeleted);
         QVERIFY(!w.btDelete()->isEnabled());
 
-        // A pending request is deleted after the confirmation.
+        // A pending request the server processes while the list still shows it pending is not
+        // deleted; a pending one is, after the confirmation.
         w.cbNotDeleted()->setChecked(false);
         w.btFindClick();
         QVERIFY(w.cdsListFilteredData->Locate(QStringLiteral("FID"), fam::Stopped041));
         w.dbgListFilteredData()->selectRow(w.cdsListFilteredData->currentRow());
         const int recId = w.currentValue(QStringLiteral("REC_ID")).toInt();
+        fx->exec(QStringLiteral("UPDATE FIDS_FOR_DELETE SET NEW = 1 WHERE REC_ID = :R"), {makeParam("R", recId)});
+        QVERIFY(w.btDelete()->isEnabled());
+        DialogService::pushAnswer(QMessageBox::Ok);
+        w.btDeleteClick();
+        QCOMPARE(DialogService::lastText(), TfrListForm::changedMeanwhileMessage());
+        QCOMPARE(fx->scalar(QStringLiteral("select count(*) from FIDS_FOR_DELETE where REC_ID = :R"), {makeParam("R", recId)}).toInt(), 1);
+        fx->exec(QStringLiteral("UPDATE FIDS_FOR_DELETE SET NEW = 0 WHERE REC_ID = :R"), {makeParam("R", recId)});
+        w.btFindClick();
+        QVERIFY(w.cdsListFilteredData->Locate(QStringLiteral("FID"), fam::Stopped041));
         DialogService::pushAnswer(QMessageBox::Ok);
         w.btDeleteClick();
         QCOMPARE(fx->scalar(QStringLiteral("select count(*) from FIDS_FOR_DELETE where REC_ID = :R"), {makeParam("R", recId)}).toInt(), 0);

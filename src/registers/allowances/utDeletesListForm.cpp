@@ -42,6 +42,12 @@ bool TfrDeletesListForm::fnAllowDelete()
     return fnVarToInt(currentValue(QStringLiteral("NEW"))) == kDeletePending;
 }
 
+bool TfrDeletesListForm::fnStillDeletable(int recId)
+{
+    return fnRecheckRow(QStringLiteral("dbo.FIDS_FOR_DELETE"), recId, QStringLiteral("NEW"),
+                        [](const QVariant &v) { return fnVarToInt(v) == kDeletePending; }, changedMeanwhileMessage());
+}
+
 void TfrDeletesListForm::ProcFind()
 {
     prOpenFiltered(deletesListSelect(m_cbNotDeleted->isChecked()), QStringLiteral("P.FID"),

@@ -20,6 +20,7 @@ public:
 protected:
     bool fnAssignEditor() override;
     bool fnAllowDelete() override;
+    bool fnStillDeletable(int recId) override;
     void ProcFind() override;
     QVariant dbgListFilteredDataGetCellParams(int row, int column) override;
 

@@ -51,6 +51,12 @@ bool TfrDisablesListForm::fnAllowDelete()
     return fnVarToInt(currentValue(QStringLiteral("STATE"))) == 0;
 }
 
+bool TfrDisablesListForm::fnStillDeletable(int recId)
+{
+    return fnRecheckRow(QStringLiteral("dbo.SOCIALS_PRN_WITHOUT_PRC"), recId, QStringLiteral("STATE"),
+                        [](const QVariant &v) { return fnVarToInt(v) == 0; }, changedMeanwhileMessage());
+}
+
 void TfrDisablesListForm::ProcFind()
 {
     prOpenFiltered(disablesListSelect(), QStringLiteral("P.FID"), QStringLiteral("U.REGION_ID"));

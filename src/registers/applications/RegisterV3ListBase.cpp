@@ -76,17 +76,9 @@ bool TfrRegisterV3ListBase::fnStillDeletable(int recId)
 {
     if (m_kind == RegisterKind::ApplicationsArchive)
         return true;
-    ClientDataSet state(QStringLiteral("dspExec"));
-    state.setCommandText(m_kind == RegisterKind::Declarations
-                             ? QStringLiteral("select REC_STATE from DECLARATIONS_V3 where REC_ID=:REC_ID")
-                             : QStringLiteral("select REC_STATE from APPLICATIONS_V3 where REC_ID=:REC_ID"));
-    state.ParamByName(QStringLiteral("REC_ID")).setAsInteger(recId);
-    state.Open();
-    if (state.RecordCount() > 0 && state.FieldByName(QStringLiteral("REC_STATE")).asInteger() != 0) {
-        DialogService::warning(this, authorisedMeanwhileMessage());
-        return false;
-    }
-    return true;
+    return fnRecheckRow(m_kind == RegisterKind::Declarations ? QStringLiteral("DECLARATIONS_V3") : QStringLiteral("APPLICATIONS_V3"),
+                        recId, QStringLiteral("REC_STATE"), [](const QVariant &v) { return fnVarToInt(v) == 0; },
+                        authorisedMeanwhileMessage());
 }
 
 const QString &TfrRegisterV3ListBase::authorisedMeanwhileMessage()

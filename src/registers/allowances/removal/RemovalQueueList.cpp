@@ -33,6 +33,13 @@ bool TRemovalQueueList::fnAllowDelete()
     return currentIsPending();
 }
 
+bool TRemovalQueueList::fnStillDeletable(int recId)
+{
+    return fnRecheckRow(m_queue.table, recId, QStringLiteral("NEW"),
+                        [](const QVariant &v) { return !isNullValue(v) && v.toLongLong() == kPending; },
+                        changedMeanwhileMessage());
+}
+
 void TRemovalQueueList::ProcFind()
 {
     prOpenFiltered(queueListSelect(m_queue), QStringLiteral("P.FID"), QStringLiteral("U.REGION_ID"));

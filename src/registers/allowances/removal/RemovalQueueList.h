@@ -18,6 +18,7 @@ public:
 
 protected:
     bool fnAllowDelete() override;
+    bool fnStillDeletable(int recId) override;
     void ProcFind() override;
     QVariant dbgListFilteredDataGetCellParams(int row, int column) override;
 
