@@ -3,8 +3,8 @@
 // front end and its footprint computed: the tables and views it reads (FROM lists, joins,
 // subqueries, UNION branches, derived tables), the tables it inserts into, updates or deletes
 // from, and the procedures and the database's own scalar functions (dbo.fn_x) it executes -
-// through every statement of a batch and through the
-// batch texts handed to SP_EXEC_STR (a literal, a parameter or a variable built in the batch).
+// through every statement of a batch and through the batch texts handed to SP_EXEC_STR (a
+// literal, a parameter or a variable built in the batch).
 // The text may run only when every operation lies inside the session's permissions (the
 // footprint catalogue, src/core/Footprints.h).  Beyond the catalogue, whatever the user:
 //   - a secret column (the password digest USERS.PSWHASH) may not be named anywhere, and a

@@ -43,10 +43,10 @@ class TDBGridToExcel;
 class TfrListForm : public QWidget {
     Q_OBJECT
 public:
-    /// What a delete shows when another user changed the row since the list was read.
-    static const QString &changedMeanwhileMessage();
     explicit TfrListForm(QWidget *parent = nullptr);
     ~TfrListForm() override;
+    /// What a delete shows when another user changed the row since the list was read.
+    static const QString &changedMeanwhileMessage();
 
     /// Fills the region tree, sets the filters and the buttons, runs the first search.  Runs
     /// once; a derived window's override calls the base first.
