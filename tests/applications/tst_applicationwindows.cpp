@@ -892,8 +892,8 @@ void TestApplicationWindows::addNeedsRegionOrUser91()
 
 void TestApplicationWindows::archiveViewerIsReadOnly()
 {
-    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, PID, STATE, STATE_STR, OWNER, REGION_ID) "
-                        "VALUES (920001, 2, '666000000030', '2020-01-05', '01001000002', 3, N'გენერაციაში არ წავიდა', :O, :R)"),
+    exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_ARC (REC_ID, APPLICATION_TYPE, FID, DOC_DATE, PID, STATE, STATE_STR, OWNER, REGION_ID, CITY) "
+                        "VALUES (920001, 2, '666000000030', '2020-01-05', '01001000002', 3, N'გენერაციაში არ წავიდა', :O, :R, N'ქუთაისი')"),
          {makeParam(QStringLiteral("O"), m_user.id), makeParam(QStringLiteral("R"), m_user.region)});
     exec(QStringLiteral("INSERT INTO APPLICATIONS_V3_FAMILY_MEMBERS_ARC (REC_ID, ITEM_NO, PID, FIRST_NAME, PERSON_STATE, PERSON_STATE_TEXT) "
                         "VALUES (920001, 1, '01001000002', N'ნინო', 0, NULL), (920001, 2, '01001000001', N'გიორგი', 5, N'გარდაიცვალა')"));
@@ -910,6 +910,11 @@ void TestApplicationWindows::archiveViewerIsReadOnly()
         QVERIFY(!viewer.btEdit()->isEnabled());
         QCOMPARE(viewer.lbState()->text(), QStringLiteral("გენერაციაში არ წავიდა"));
         QCOMPARE(viewer.appType(), 2);
+        // the address lists hold the values shown (nothing is looked up here)
+        auto *city = qobject_cast<QComboBox *>(viewer.control(QStringLiteral("edCity")));
+        QVERIFY(city);
+        QCOMPARE(city->currentText(), QStringLiteral("ქუთაისი"));
+        QCOMPARE(city->count(), 1);
         QVERIFY(!viewer.trySave());
         // numbers typed in the viewer are not checked: the shown kind stays, nobody is looked up
         const int dialogs = DialogService::shown().size();

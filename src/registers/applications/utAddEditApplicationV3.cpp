@@ -319,6 +319,17 @@ void TfrAddEditApplicationV3::PrepareData()
     for (int i = 1; i <= kReasonBoxes; ++i)
         cbMizezi(i)->setChecked(rereg & (1 << (i - 1)));
     ui->edMizeziComment->setText(f("REREGISTER_TYPE_TEXT").asString());
+    if (m_archive) {
+        // The viewer looks nothing up: each address list holds just the value shown, so that
+        // opening one does not show an empty list.
+        for (QComboBox *c : {ui->edCity, ui->edGovernment, ui->edRegion, ui->edVillage, ui->edAddress}) {
+            const QString shown = c->currentText();
+            c->clear();
+            if (!shown.isEmpty())
+                c->addItem(shown);
+            c->setEditText(shown);
+        }
+    }
     // the loaded address belongs to the loaded postal code and administrative unit
     m_zipListed = ui->edZipCode->text().trimmed();
     m_villageListed = villageKey();
