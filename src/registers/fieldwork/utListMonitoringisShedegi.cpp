@@ -21,6 +21,8 @@ TfrListMonitoringisShedegi::TfrListMonitoringisShedegi(FieldFormKind kind, QWidg
 {
     setObjectName(m_spec.listObjectName);
     setWindowTitle(m_spec.listCaption);
+    // The operator's full name comes from USERS, in the legacy encoding.
+    dsListFilteredData->setLegacy(QStringLiteral("USER_FULL_NAME"));
     if (!m_spec.authoriseSQL.isEmpty())
         m_authorise = new TListAuthorise(this, m_spec.authoriseSQL, QStringLiteral("STATE"));
 }

@@ -1,0 +1,239 @@
+// Every command's window, opened from the main window by the demo users against the real
+// application server with the demo database: it opens without an error box (the statements
+// it sends on opening pass the server's rights check for that user), and nothing it shows
+// (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
+// legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
+// its first row) are opened too and cancelled.
+
+#include "AppContext.h"
+#include "ClientDataSet.h"
+#include "Commands.h"
+#include "DialogService.h"
+#include "Session.h"
+#include "TestServer.h"
+#include "utListForm.h"
+#include "utClientMain.h"
+#include "utLoginPrompt.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace zvk;
+using namespace zvk::shell;
+
+namespace {
+
+// Three or more letters of the upper half of Latin-1 in a row: the legacy 8-bit Georgian
+// letters read as Latin-1 (no Unicode Georgian, Latin or Russian text has them).
+bool looksLegacy(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("[\\x{00C0}-\\x{00FF}]{3,}"));
+    return re.match(text).hasMatch();
+}
+
+// A text a user can read, and the object that shows it.
+struct Text {
+    QString text, where;
+};
+
+// Every text a user can read in a window (its first rows of data included).
+QList<Text> visibleTexts(QWidget *window)
+{
+    QList<Text> all;
+    QStringList out{window->windowTitle()};
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        for (QAction *a : w->actions())
+            out << a->text() << a->toolTip();
+        out << w->toolTip();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            out << l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            out << b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            out << g->title();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            out << e->text() << e->placeholderText();
+        else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                out << c->itemText(i);
+        } else if (auto *t = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                out << t->tabText(i);
+        } else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            out << p->toPlainText();
+        else if (auto *x = qobject_cast<QTextEdit *>(w))
+            out << x->toPlainText();
+        if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model()) {
+            const QAbstractItemModel *m = v->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                out << m->headerData(c, Qt::Horizontal).toString();
+            // the first rows, and the children of the first nodes of a tree
+            for (int r = 0; r < qMin(m->rowCount(), 30); ++r) {
+                for (int c = 0; c < m->columnCount(); ++c)
+                    out << m->index(r, c).data().toString();
+                const QModelIndex parent = m->index(r, 0);
+                for (int k = 0; k < qMin(m->rowCount(parent), 30); ++k)
+                    out << m->index(k, 0, parent).data().toString();
+            }
+        }
+        for (const QString &t : std::as_const(out))
+            if (!t.isEmpty())
+                all.append({t, QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName()});
+        out.clear();
+    }
+    return all;
+}
+
+// Lets a window's data sets finish loading (registers fill in the background).
+bool settle(QWidget *window)
+{
+    auto loading = [window] {
+        const auto sets = window->findChildren<ClientDataSet *>();
+        return std::any_of(sets.begin(), sets.end(), [](ClientDataSet *d) { return d->isLoading(); });
+    };
+    QCoreApplication::processEvents();
+    for (QDeadlineTimer deadline(20000); loading();) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+class TestAllWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyCommandOpens_data();
+    void everyCommandOpens();
+
+private:
+    std::unique_ptr<test::TestServer> m_server;
+};
+
+void TestAllWindows::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Orvek 2005 window tests"));
+    if (!QFileInfo::exists(test::TestServer::serverBinary()))
+        QSKIP("the application server is not built");
+    m_server = std::make_unique<test::TestServer>(true);
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
+    DialogService::setScripted(true);
+}
+
+void TestAllWindows::everyCommandOpens_data()
+{
+    QTest::addColumn<QString>("user");
+    // a privileged user (every command), group 1 of the whole country, a supervisor, a case
+    // worker, a department user, a user of a region outside the region tree, the revenue group
+    for (const char *name : {"POWER91", "ADMIN", "SUPER4", "WORKER", "GALI", "REGION2150", "REVENUE"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestAllWindows::everyCommandOpens()
+{
+    QFETCH(QString, user);
+    const test::DemoUserInfo u = m_server->demoUser([&](const test::DemoUserInfo &d) { return d.name == user; });
+    QVERIFY2(u.id, qPrintable(user));
+
+    DialogService::reset();
+    StartOptions o;
+    QTemporaryDir config;
+    o.configPath = config.filePath(QStringLiteral("client.ini"));
+    o.serverUrl = m_server->url().toString();
+    TfrClientMain main(o);
+    DialogService::pushDialogHandler([&](QDialog *d) {
+        auto *p = qobject_cast<TfrLoginPrompt *>(d);
+        QVERIFY(p);
+        qobject_cast<QLineEdit *>(p->control("edUserName"))->setText(u.name);
+        qobject_cast<QLineEdit *>(p->control("edUserPass"))->setText(u.password);
+        p->control("btOk")->setFocus(Qt::MouseFocusReason);
+        QVERIFY(p->btOkClick());
+    });
+    QVERIFY(main.FormCreate());
+    main.show();
+
+    int opened = 0, editors = 0;
+    QStringList faults; // all of them, not only the first
+    for (const Cmd &c : commandCatalogue()) {
+        if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
+            continue;
+        const QString name = QString::fromLatin1(c.action);
+        QAction *action = main.action(name);
+        if (!action || !action->isEnabled() || !action->isVisible())
+            continue;
+        DialogService::reset();
+        QList<Text> texts;
+        bool settled = true;
+        // A modal window is looked at while it runs; a child window once it is open.
+        DialogService::pushDialogHandler([&](QDialog *d) {
+            settled = settle(d);
+            texts = visibleTexts(d);
+        });
+        if (QWidget *w = main.executeCommand(name)) {
+            settled = settle(w);
+            texts = visibleTexts(w);
+            // A register's editors: adding, and editing or viewing its first row.
+            if (auto *list = qobject_cast<TfrListForm *>(w)) {
+                for (QPushButton *b : {list->btAdd(), list->btEdit(), list->btView()}) {
+                    if (!b || !b->isVisible() || !b->isEnabled())
+                        continue;
+                    DialogService::pushDialogHandler([&, b](QDialog *d) {
+                        if (!settle(d))
+                            faults << name + QStringLiteral(": the editor of ") + b->objectName() + QStringLiteral(" is still loading");
+                        texts += visibleTexts(d);
+                        ++editors;
+                    });
+                    b->click();
+                    settle(w);
+                }
+            }
+        }
+        if (!settled)
+            faults << name + QStringLiteral(": still loading");
+        for (const DialogService::Shown &s : DialogService::shown()) {
+            if (s.kind == DialogService::Kind::Modal || s.kind == DialogService::Kind::Message)
+                continue;
+            if (s.kind == DialogService::Kind::Error || s.kind == DialogService::Kind::Warning)
+                faults << name + QStringLiteral(": ") + s.text;
+            texts.append({s.title + u' ' + s.text, QStringLiteral("message box")});
+        }
+        for (const Text &t : std::as_const(texts))
+            if (looksLegacy(t.text)) {
+                faults << name + QStringLiteral(": ") + t.where + QStringLiteral(" shows \"") + t.text + QLatin1Char(0x22);
+                break;
+            }
+        if (!texts.isEmpty())
+            ++opened;
+        for (QMdiSubWindow *sub : main.mdiArea()->subWindowList())
+            sub->close();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
+    if (user == u"POWER91") // the one who may do everything, with rows in every register
+        QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
+    qInfo("%s: %d windows and %d editors opened", qPrintable(user), opened, editors);
+}
+
+QTEST_MAIN(TestAllWindows)
+#include "tst_allwindows.moc"
