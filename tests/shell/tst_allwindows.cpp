@@ -3,9 +3,10 @@
 // it sends on opening pass the server's rights check for that user), and nothing it shows
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
-// its first row) are opened too and cancelled.
+// its first row) are opened too and cancelled, after a search of every region it offers.
 
 #include "AppContext.h"
+#include "CheckTreeView.h"
 #include "ClientDataSet.h"
 #include "Commands.h"
 #include "DialogService.h"
@@ -194,6 +195,14 @@ void TestAllWindows::everyCommandOpens()
             texts = visibleTexts(w);
             // A register's editors: adding, and editing or viewing its first row.
             if (auto *list = qobject_cast<TfrListForm *>(w)) {
+                // every region the user may choose, for more rows than the first view's
+                TCheckTreeView *tree = list->cblRegions();
+                if (tree && tree->isEnabled() && tree->topLevelItemCount() > 0 && list->btFind()->isEnabled()) {
+                    tree->setItemChecked(tree->topLevelItem(0), true);
+                    list->btFind()->click();
+                    settle(w);
+                    texts += visibleTexts(w);
+                }
                 for (QPushButton *b : {list->btAdd(), list->btEdit(), list->btView()}) {
                     if (!b || !b->isVisible() || !b->isEnabled())
                         continue;
