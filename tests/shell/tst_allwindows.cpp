@@ -3,7 +3,8 @@
 // it sends on opening pass the server's rights check for that user), and nothing it shows
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
-// its first row) are opened too and cancelled, after a search of every region it offers.
+// its first row) are opened too and cancelled, after a search of every region it offers; a
+// report is run with the conditions it opens with.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -13,6 +14,7 @@
 #include "Session.h"
 #include "TestServer.h"
 #include "utListForm.h"
+#include "utReportBase.h"
 #include "utClientMain.h"
 #include "utLoginPrompt.h"
 
@@ -189,6 +191,12 @@ void TestAllWindows::everyCommandOpens()
         DialogService::pushDialogHandler([&](QDialog *d) {
             settled = settle(d);
             texts = visibleTexts(d);
+            // a report is run with the conditions it opens with
+            if (auto *report = qobject_cast<TfrReportBase *>(d); report && report->btFind()->isEnabled()) {
+                report->btFind()->click();
+                settled = settled && settle(d);
+                texts += visibleTexts(d);
+            }
         });
         if (QWidget *w = main.executeCommand(name)) {
             settled = settle(w);
