@@ -4,7 +4,8 @@
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
 // its first row) are opened too and cancelled, after a search of every region it offers; a
-// report is run with the conditions it opens with.
+// report is run with the conditions it opens with, and a window with a FID box is shown a
+// family of the demo data.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -103,6 +104,30 @@ QList<Text> visibleTexts(QWidget *window)
     return all;
 }
 
+// Types a FID into a window's FID box and asks for it (its search button, or Enter); false
+// when the window has no FID box.
+bool showFamily(QWidget *window, const QString &fid)
+{
+    QLineEdit *box = nullptr;
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->objectName().contains(QLatin1String("fid"), Qt::CaseInsensitive) && e->isVisible() && e->isEnabled()) {
+            box = e;
+            break;
+        }
+    if (!box)
+        return false;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, fid);
+    for (const char *name : {"btFind", "btSearch"})
+        if (auto *b = window->findChild<QPushButton *>(QString::fromLatin1(name)); b && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    QTest::keyClick(box, Qt::Key_Return);
+    return true;
+}
+
 // Lets a window's data sets finish loading (registers fill in the background).
 bool settle(QWidget *window)
 {
@@ -175,7 +200,7 @@ void TestAllWindows::everyCommandOpens()
     QVERIFY(main.FormCreate());
     main.show();
 
-    int opened = 0, editors = 0;
+    int opened = 0, editors = 0, families = 0;
     QStringList faults; // all of them, not only the first
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
@@ -201,6 +226,12 @@ void TestAllWindows::everyCommandOpens()
         if (QWidget *w = main.executeCommand(name)) {
             settled = settle(w);
             texts = visibleTexts(w);
+            // A family window is shown a family of the demo data.
+            if (!qobject_cast<TfrListForm *>(w) && showFamily(w, QStringLiteral("100000000001"))) {
+                settle(w);
+                texts += visibleTexts(w);
+                ++families;
+            }
             // A register's editors: adding, and editing or viewing its first row.
             if (auto *list = qobject_cast<TfrListForm *>(w)) {
                 // every region the user may choose, for more rows than the first view's
@@ -249,7 +280,7 @@ void TestAllWindows::everyCommandOpens()
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
     if (user == u"POWER91") // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-    qInfo("%s: %d windows and %d editors opened", qPrintable(user), opened, editors);
+    qInfo("%s: %d windows and %d editors opened, %d windows shown a family", qPrintable(user), opened, editors, families);
 }
 
 QTEST_MAIN(TestAllWindows)
