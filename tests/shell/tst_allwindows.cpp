@@ -1,9 +1,10 @@
 // Every command's window, opened from the main window by the demo users against the real
 // application server with the demo database: it opens without an error box (the statements
-// it sends on opening pass the server's rights check for that user), and nothing it shows
+// it sends pass the server's rights check for that user and none fails), and nothing it shows
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
-// its first row) are opened too and cancelled, after a search of every region it offers; a
+// its first row) are opened too, after a search of every region it offers; an edit is saved as
+// it was loaded (the server takes it or the editor says what is missing), the others cancelled; a
 // report is run with the conditions it opens with, and a window with a FID box is shown a
 // family of the demo data.
 
@@ -15,6 +16,7 @@
 #include "Session.h"
 #include "TestServer.h"
 #include "utListForm.h"
+#include "utAddEditDataForm.h"
 #include "utReportBase.h"
 #include "utClientMain.h"
 #include "utLoginPrompt.h"
@@ -155,15 +157,34 @@ private slots:
     void everyCommandOpens();
 
 private:
+    // The server's warnings and errors logged since the last look (refused or failed calls).
+    QStringList serverProblems();
+
     std::unique_ptr<test::TestServer> m_server;
+    qint64 m_logRead = 0;
 };
+
+QStringList TestAllWindows::serverProblems()
+{
+    QFile log(QDir(m_server->dataDir()).filePath(QStringLiteral("server.log")));
+    QStringList out;
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(m_logRead))
+        return out;
+    while (!log.atEnd()) {
+        const QString line = QString::fromUtf8(log.readLine()).trimmed();
+        if (line.contains(QLatin1String(" WARN ")) || line.contains(QLatin1String(" ERROR ")))
+            out << line;
+    }
+    m_logRead = log.pos();
+    return out;
+}
 
 void TestAllWindows::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Orvek 2005 window tests"));
     if (!QFileInfo::exists(test::TestServer::serverBinary()))
         QSKIP("the application server is not built");
-    m_server = std::make_unique<test::TestServer>(true);
+    m_server = std::make_unique<test::TestServer>(true, QStringList{QStringLiteral("--log"), QStringLiteral("server.log")});
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
     DialogService::setScripted(true);
 }
@@ -199,8 +220,10 @@ void TestAllWindows::everyCommandOpens()
     });
     QVERIFY(main.FormCreate());
     main.show();
+    const QStringList atLogin = serverProblems();
+    QVERIFY2(atLogin.isEmpty(), qPrintable(atLogin.join(u'\n')));
 
-    int opened = 0, editors = 0, families = 0;
+    int opened = 0, editors = 0, families = 0, saves = 0;
     QStringList faults; // all of them, not only the first
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
@@ -250,6 +273,14 @@ void TestAllWindows::everyCommandOpens()
                             faults << name + QStringLiteral(": the editor of ") + b->objectName() + QStringLiteral(" is still loading");
                         texts += visibleTexts(d);
                         ++editors;
+                        // An edit saved as it was loaded: the server takes it, or the editor
+                        // says what is missing; it never fails.
+                        auto *editor = qobject_cast<TfrAddEditDataForm *>(d);
+                        if (editor && editor->fFormMode == fmEdit && !editor->btOk()->isHidden() && editor->btOk()->isEnabled()) {
+                            editor->btOk()->click();
+                            settle(d);
+                            ++saves;
+                        }
                     });
                     b->click();
                     settle(w);
@@ -265,6 +296,8 @@ void TestAllWindows::everyCommandOpens()
                 faults << name + QStringLiteral(": ") + s.text;
             texts.append({s.title + u' ' + s.text, QStringLiteral("message box")});
         }
+        for (const QString &line : serverProblems())
+            faults << name + QStringLiteral(": the server logged ") + line;
         for (const Text &t : std::as_const(texts))
             if (looksLegacy(t.text)) {
                 faults << name + QStringLiteral(": ") + t.where + QStringLiteral(" shows \"") + t.text + QLatin1Char(0x22);
@@ -280,7 +313,8 @@ void TestAllWindows::everyCommandOpens()
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
     if (user == u"POWER91") // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-    qInfo("%s: %d windows and %d editors opened, %d windows shown a family", qPrintable(user), opened, editors, families);
+    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d windows shown a family", qPrintable(user), opened,
+          editors, saves, families);
 }
 
 QTEST_MAIN(TestAllWindows)
