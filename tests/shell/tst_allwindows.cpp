@@ -4,7 +4,8 @@
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
 // its first row) are opened too, after a search of every region it offers; an edit is saved as
-// it was loaded (the server takes it or the editor says what is missing), the others cancelled; a
+// it was loaded (the server takes it or the editor says what is missing), the others cancelled,
+// and the first row is deleted where the register lets the user; a
 // report is run with the conditions it opens with, and a window with a FID box is shown a
 // family of the demo data.
 
@@ -223,7 +224,7 @@ void TestAllWindows::everyCommandOpens()
     const QStringList atLogin = serverProblems();
     QVERIFY2(atLogin.isEmpty(), qPrintable(atLogin.join(u'\n')));
 
-    int opened = 0, editors = 0, families = 0, saves = 0;
+    int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0;
     QStringList faults; // all of them, not only the first
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
@@ -285,6 +286,12 @@ void TestAllWindows::everyCommandOpens()
                     b->click();
                     settle(w);
                 }
+                // its first row deleted, when the register lets this user
+                if (list->btDelete()->isVisible() && list->btDelete()->isEnabled()) {
+                    list->btDelete()->click(); // "Are You Sure?" answered OK
+                    settle(w);
+                    ++deletes;
+                }
             }
         }
         if (!settled)
@@ -313,8 +320,8 @@ void TestAllWindows::everyCommandOpens()
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
     if (user == u"POWER91") // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d windows shown a family", qPrintable(user), opened,
-          editors, saves, families);
+    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d windows shown a family",
+          qPrintable(user), opened, editors, saves, deletes, families);
 }
 
 QTEST_MAIN(TestAllWindows)
