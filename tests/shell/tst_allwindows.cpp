@@ -5,7 +5,7 @@
 // legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
 // its first row) are opened too, after a search of every region it offers; an edit is saved as
 // it was loaded (the server takes it or the editor says what is missing), the others cancelled,
-// and the first row is deleted where the register lets the user; a
+// the first row is deleted where the register lets the user and the next one authorised; a
 // report is run with the conditions it opens with, and a window with a FID box is shown a
 // family of the demo data.
 
@@ -224,7 +224,7 @@ void TestAllWindows::everyCommandOpens()
     const QStringList atLogin = serverProblems();
     QVERIFY2(atLogin.isEmpty(), qPrintable(atLogin.join(u'\n')));
 
-    int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0;
+    int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0, authorised = 0;
     QStringList faults; // all of them, not only the first
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
@@ -292,6 +292,12 @@ void TestAllWindows::everyCommandOpens()
                     settle(w);
                     ++deletes;
                 }
+                // and the (new) first row authorised, where the register has the command
+                if (auto *b = w->findChild<QPushButton *>(QStringLiteral("btAutorize")); b && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    settle(w);
+                    ++authorised;
+                }
             }
         }
         if (!settled)
@@ -320,8 +326,8 @@ void TestAllWindows::everyCommandOpens()
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
     if (user == u"POWER91") // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d windows shown a family",
-          qPrintable(user), opened, editors, saves, deletes, families);
+    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d authorised, %d windows shown a family",
+          qPrintable(user), opened, editors, saves, deletes, authorised, families);
 }
 
 QTEST_MAIN(TestAllWindows)
