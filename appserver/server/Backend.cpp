@@ -69,6 +69,12 @@ void ConnectionPool::prefill(int count)
     }
 }
 
+int ConnectionPool::openCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
 void ConnectionPool::giveBack(std::unique_ptr<Connection> c)
 {
     {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zvk::server {
@@ -75,7 +76,9 @@ public:
     class Lease {
     public:
         Lease(ConnectionPool &pool, std::unique_ptr<Connection> c) : m_pool(&pool), m_conn(std::move(c)) {}
-        Lease(Lease &&other) noexcept : m_pool(other.m_pool), m_conn(std::move(other.m_conn)) {}
+        // The moved-from lease no longer gives anything back: it would count its (empty)
+        // connection as closed, and the pool would open a replacement for a connection still lent.
+        Lease(Lease &&other) noexcept : m_pool(std::exchange(other.m_pool, nullptr)), m_conn(std::move(other.m_conn)) {}
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
         Lease &operator=(Lease &&) = delete;
@@ -95,6 +98,8 @@ public:
     /// without holding up the borrowers meanwhile.  Stops quietly at the first that fails.
     void prefill(int count);
     Backend &backend() const { return *m_backend; }
+    /// Connections in existence, idle and lent (for tests).
+    int openCount();
 
 private:
     void giveBack(std::unique_ptr<Connection> c);

@@ -1,6 +1,7 @@
 // The server's pure parts: marker rewriting for ODBC, result-set encoding, column naming,
-// sessions, the call gate, group syncs and the command line.
+// sessions, the call gate, group syncs, the connection pool and the command line.
 
+#include "Backend.h"
 #include "CallGate.h"
 #include "GroupSync.h"
 #include "NamedMarkers.h"
@@ -32,6 +33,7 @@ private slots:
     void commitsWaitingForASyncShareTheNext();
     void callGateLetsQueuedCallsPastALongCall();
     void callGateLetsQueuedCallsPastACallThatSteppedAside();
+    void poolKeepsItsConnectionsWhenLeasesMove();
     void options_data();
     void options();
     void optionsFromConfigFile();
@@ -338,6 +340,53 @@ void TestServerParts::callGateLetsQueuedCallsPastACallThatSteppedAside()
     }
     cv.notify_all();
     writer.join();
+}
+
+namespace {
+// A backend whose connections count how many of them exist.
+struct CountingBackend : Backend {
+    struct Conn : Connection {
+        explicit Conn(std::atomic<int> &live) : m_live(live) { ++m_live; }
+        ~Conn() override { --m_live; }
+        CallResult run(const QString &, const ParamList &) override { return {}; }
+        CallResult runSet(const QString &, const ParamSet &, const ParamList &) override { return {}; }
+        std::atomic<int> &m_live;
+    };
+    QString name() const override { return QStringLiteral("counting"); }
+    std::unique_ptr<Connection> connect() override
+    {
+        ++opened;
+        return std::make_unique<Conn>(live);
+    }
+    std::atomic<int> live{0}, opened{0};
+};
+} // namespace
+
+void TestServerParts::poolKeepsItsConnectionsWhenLeasesMove()
+{
+    auto backend = std::make_shared<CountingBackend>();
+    ConnectionPool pool(backend, 4);
+    pool.prefill(2);
+    QCOMPARE(backend->opened.load(), 2);
+    // A lease moved into its holder (as an open answer keeps it) and given back, many times:
+    // the pool reuses its two connections and opens no more.
+    for (int i = 0; i < 100; ++i) {
+        std::optional<ConnectionPool::Lease> held;
+        held.emplace(pool.acquire());
+        ConnectionPool::Lease moved(std::move(*held));
+        held.reset();
+        QCOMPARE(pool.openCount(), 2);
+    }
+    pool.prefill(2);
+    QCOMPARE(backend->opened.load(), 2);
+    QCOMPARE(backend->live.load(), 2);
+    // A discarded connection is counted as closed, and the next borrower gets a new one.
+    {
+        ConnectionPool::Lease a = pool.acquire();
+        a.discard();
+    }
+    QCOMPARE(pool.openCount(), 1);
+    QCOMPARE(backend->live.load(), 1);
 }
 
 void TestServerParts::options_data()

@@ -193,10 +193,12 @@ void TestAllWindows::initTestCase()
 void TestAllWindows::everyCommandOpens_data()
 {
     QTest::addColumn<QString>("user");
-    // a privileged user (every command), group 1 of the whole country, a supervisor, a case
-    // worker, a department user, a user of a region outside the region tree, the revenue group
-    for (const char *name : {"POWER91", "ADMIN", "SUPER4", "WORKER", "GALI", "REGION2150", "REVENUE"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    // every demo user: privileged users, group 1 of the whole country, supervisors, a case
+    // worker, a department user, a user of a region outside the region tree, the revenue group...
+    if (!m_server)
+        QSKIP("the application server is not built");
+    for (const test::DemoUserInfo &u : m_server->demoUsers())
+        QTest::newRow(qPrintable(u.name)) << u.name;
 }
 
 void TestAllWindows::everyCommandOpens()
