@@ -238,27 +238,39 @@ void TestAllWindows::everyCommandOpens()
         DialogService::reset();
         QList<Text> texts;
         bool settled = true;
-        // A modal window is looked at while it runs; a child window once it is open.
-        DialogService::pushDialogHandler([&](QDialog *d) {
-            settled = settle(d);
-            texts = visibleTexts(d);
-            // a report is run with the conditions it opens with
+        // Every window run modally (the command's own, an editor, a prompt) is looked at while
+        // it runs: a report is run with the conditions it opens with, an edit is saved as it
+        // was loaded (the server takes it, or the editor says what is missing; it never
+        // fails), any other editor is left unsaved.  One handler is queued for each click that
+        // may open one; a click that opens none leaves its handler to the next window.
+        auto onDialog = [&](QDialog *d) {
+            settled = settle(d) && settled;
+            texts += visibleTexts(d);
             if (auto *report = qobject_cast<TfrReportBase *>(d); report && report->btFind()->isEnabled()) {
                 report->btFind()->click();
-                settled = settled && settle(d);
+                settled = settle(d) && settled;
                 texts += visibleTexts(d);
             }
-        });
+            if (auto *editor = qobject_cast<TfrAddEditDataForm *>(d)) {
+                ++editors;
+                if (editor->fFormMode == fmEdit && !editor->btOk()->isHidden() && editor->btOk()->isEnabled()) {
+                    editor->btOk()->click();
+                    settled = settle(d) && settled;
+                    ++saves;
+                }
+            }
+        };
+        if (c.kind == Cmd::Modal)
+            DialogService::pushDialogHandler(onDialog);
         if (QWidget *w = main.executeCommand(name)) {
             settled = settle(w);
-            texts = visibleTexts(w);
+            texts += visibleTexts(w);
             // A family window is shown a family of the demo data.
             if (!qobject_cast<TfrListForm *>(w) && showFamily(w, QStringLiteral("100000000001"))) {
                 settle(w);
                 texts += visibleTexts(w);
                 ++families;
             }
-            // A register's editors: adding, and editing or viewing its first row.
             if (auto *list = qobject_cast<TfrListForm *>(w)) {
                 // every region the user may choose, for more rows than the first view's
                 TCheckTreeView *tree = list->cblRegions();
@@ -268,23 +280,11 @@ void TestAllWindows::everyCommandOpens()
                     settle(w);
                     texts += visibleTexts(w);
                 }
+                // its editors: adding, and editing or viewing its first row
                 for (QPushButton *b : {list->btAdd(), list->btEdit(), list->btView()}) {
                     if (!b || !b->isVisible() || !b->isEnabled())
                         continue;
-                    DialogService::pushDialogHandler([&, b](QDialog *d) {
-                        if (!settle(d))
-                            faults << name + QStringLiteral(": the editor of ") + b->objectName() + QStringLiteral(" is still loading");
-                        texts += visibleTexts(d);
-                        ++editors;
-                        // An edit saved as it was loaded: the server takes it, or the editor
-                        // says what is missing; it never fails.
-                        auto *editor = qobject_cast<TfrAddEditDataForm *>(d);
-                        if (editor && editor->fFormMode == fmEdit && !editor->btOk()->isHidden() && editor->btOk()->isEnabled()) {
-                            editor->btOk()->click();
-                            settle(d);
-                            ++saves;
-                        }
-                    });
+                    DialogService::pushDialogHandler(onDialog);
                     b->click();
                     settle(w);
                 }
