@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "Values.h"
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -65,6 +67,14 @@ int main(int argc, char **argv)
     // Everything the server creates (data folder, databases, demo users file, logs) is for
     // its own account only: folders 0700, files 0600.
     umask(077);
+    // Each embedded connection keeps its databases and their logs open (some fourteen files,
+    // thirty-odd connections) and each workstation holds a socket: the 1024 files many systems
+    // start a service with run out with a few hundred workstations.  The soft limit is raised
+    // to the hard one (at most 65536; the sockets are polled, never select()ed).
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvk-appserver"));
