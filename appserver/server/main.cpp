@@ -70,10 +70,13 @@ int main(int argc, char **argv)
     // Each embedded connection keeps its databases and their logs open (some fourteen files,
     // thirty-odd connections) and each workstation holds a socket: the 1024 files many systems
     // start a service with run out with a few hundred workstations.  The soft limit is raised
-    // to the hard one (at most 65536; the sockets are polled, never select()ed).
-    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
-        setrlimit(RLIMIT_NOFILE, &files);
+    // towards the hard one (to at most 65536; the sockets are polled, never select()ed).
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = std::min<rlim_t>(files.rlim_max, 65536);
+        if (files.rlim_cur < wanted) {
+            files.rlim_cur = wanted;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
     }
 
     QCoreApplication app(argc, argv);
