@@ -7,7 +7,7 @@
 // it was loaded (the server takes it or the editor says what is missing), the others cancelled,
 // the first row is deleted where the register lets the user and the next one authorised; a
 // report is run with the conditions it opens with, and a window with a FID box is shown a
-// family of the demo data.
+// family of the demo data and its other commands (exports, editors) are used on it.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -163,6 +163,7 @@ private:
 
     std::unique_ptr<test::TestServer> m_server;
     qint64 m_logRead = 0;
+    QTemporaryDir m_home;
 };
 
 QStringList TestAllWindows::serverProblems()
@@ -188,6 +189,8 @@ void TestAllWindows::initTestCase()
     m_server = std::make_unique<test::TestServer>(true, QStringList{QStringLiteral("--log"), QStringLiteral("server.log")});
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
     DialogService::setScripted(true);
+    // what the windows write without asking (exports) goes to a folder of this test
+    qputenv("HOME", QFile::encodeName(m_home.path()));
 }
 
 void TestAllWindows::everyCommandOpens_data()
@@ -270,6 +273,19 @@ void TestAllWindows::everyCommandOpens()
                 settle(w);
                 texts += visibleTexts(w);
                 ++families;
+                // and each of its other commands used on that family (but the printed form,
+                // which asks the extract service: its own tests run it against the fake one)
+                for (QPushButton *b : w->findChildren<QPushButton *>()) {
+                    static const QStringList done{QStringLiteral("btFind"), QStringLiteral("btSearch"), QStringLiteral("btOk"),
+                                                  QStringLiteral("btClose"), QStringLiteral("btCancel"),
+                                                  QStringLiteral("btPrintForm")};
+                    if (done.contains(b->objectName()) || !b->isVisible() || !b->isEnabled())
+                        continue;
+                    DialogService::pushDialogHandler(onDialog);
+                    b->click();
+                    settle(w);
+                    texts += visibleTexts(w);
+                }
             }
             if (auto *list = qobject_cast<TfrListForm *>(w)) {
                 // every region the user may choose, for more rows than the first view's
@@ -326,10 +342,14 @@ void TestAllWindows::everyCommandOpens()
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
-    if (user == u"POWER91") // the one who may do everything, with rows in every register
+    const int written = int(QDir(m_home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files).size());
+    if (user == u"POWER91") { // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d authorised, %d windows shown a family",
-          qPrintable(user), opened, editors, saves, deletes, authorised, families);
+        QVERIFY2(written >= 3, qPrintable(QString::number(written))); // the family windows' exports
+    }
+    qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d authorised, %d windows shown a "
+          "family, %d files written so far",
+          qPrintable(user), opened, editors, saves, deletes, authorised, families, written);
 }
 
 QTEST_MAIN(TestAllWindows)
