@@ -2,12 +2,12 @@
 // application server with the demo database: it opens without an error box (the statements
 // it sends pass the server's rights check for that user and none fails), and nothing it shows
 // (captions, labels, buttons, column titles, list rows, drop-down items, tree nodes) is
-// legacy-encoded Georgian left unconverted.  A register's editors (add, and edit or view of
-// its first row) are opened too, after a search of every region it offers; an edit is saved as
-// it was loaded (the server takes it or the editor says what is missing), the others cancelled,
-// the first row is deleted where the register lets the user and the next one authorised; a
-// report is run with the conditions it opens with, and a window with a FID box is shown a
-// family of the demo data and its other commands (exports, editors) are used on it.
+// legacy-encoded Georgian left unconverted.  A register is searched over every region it
+// offers and exported; its editors (add, and edit or view of its first row) are opened, an
+// edit saved as it was loaded (the server takes it or the editor says what is missing) and the
+// others left unsaved; its first row is deleted where the register lets the user and the next
+// one authorised.  A report is run with the conditions it opens with, and a window with a FID
+// box is shown a family of the demo data and its other commands (exports, editors) used on it.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -304,6 +304,11 @@ void TestAllWindows::everyCommandOpens()
                     b->click();
                     settle(w);
                 }
+                // its list exported
+                if (list->btExcel()->isVisible() && list->btExcel()->isEnabled()) {
+                    list->btExcel()->click();
+                    settle(w);
+                }
                 // its first row deleted, when the register lets this user
                 if (list->btDelete()->isVisible() && list->btDelete()->isEnabled()) {
                     list->btDelete()->click(); // "Are You Sure?" answered OK
@@ -345,7 +350,7 @@ void TestAllWindows::everyCommandOpens()
     const int written = int(QDir(m_home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files).size());
     if (user == u"POWER91") { // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
-        QVERIFY2(written >= 3, qPrintable(QString::number(written))); // the family windows' exports
+        QVERIFY2(written >= 20, qPrintable(QString::number(written))); // the registers' and family windows' exports
     }
     qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d authorised, %d windows shown a "
           "family, %d files written so far",
