@@ -7,7 +7,8 @@
 // edit saved as it was loaded (the server takes it or the editor says what is missing) and the
 // others left unsaved; its first row is deleted where the register lets the user and the next
 // one authorised.  A report is run with the conditions it opens with, and a window with a FID
-// box is shown a family of the demo data and its other commands (exports, editors) used on it.
+// box is shown a family of the demo data and its other commands (exports, editors) used on it;
+// the files exported hold no legacy-encoded text either.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -32,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -129,6 +131,29 @@ bool showFamily(QWidget *window, const QString &fid)
         }
     QTest::keyClick(box, Qt::Key_Return);
     return true;
+}
+
+// The files (workbooks, documents: zip archives of XML) holding legacy-encoded letters, with
+// the first such text of each; an empty list when none does.
+QStringList legacyInFiles(const QString &dir)
+{
+    static const char *kScan = R"PY(
+import re, sys, zipfile, pathlib
+bad = re.compile('[\u00c0-\u00ff]{3,}')
+for f in sorted(pathlib.Path(sys.argv[1]).iterdir()):
+    with zipfile.ZipFile(f) as z:
+        for n in z.namelist():
+            if n.endswith('.xml'):
+                m = bad.search(z.read(n).decode('utf-8', 'replace'))
+                if m:
+                    print(f.name, n, m.group(0))
+                    break
+)PY";
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kScan), dir});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {QStringLiteral("the files could not be read: ") + QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // Lets a window's data sets finish loading (registers fill in the background).
@@ -347,7 +372,12 @@ void TestAllWindows::everyCommandOpens()
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
-    const int written = int(QDir(m_home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files).size());
+    const QString documents = m_home.filePath(QStringLiteral("Documents"));
+    const int written = int(QDir(documents).entryList(QDir::Files).size());
+    if (written > 0) {
+        const QStringList legacy = legacyInFiles(documents);
+        QVERIFY2(legacy.isEmpty(), qPrintable(legacy.join(u'\n')));
+    }
     if (user == u"POWER91") { // the one who may do everything, with rows in every register
         QVERIFY2(editors >= 20, qPrintable(QString::number(editors)));
         QVERIFY2(written >= 20, qPrintable(QString::number(written))); // the registers' and family windows' exports
