@@ -17,6 +17,7 @@
 #include "DialogService.h"
 #include "Session.h"
 #include "TestServer.h"
+#include "ReportPreview.h"
 #include "utListForm.h"
 #include "utAddEditDataForm.h"
 #include "utReportBase.h"
@@ -254,7 +255,7 @@ void TestAllWindows::everyCommandOpens()
     const QStringList atLogin = serverProblems();
     QVERIFY2(atLogin.isEmpty(), qPrintable(atLogin.join(u'\n')));
 
-    int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0, authorised = 0;
+    int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0, authorised = 0, previews = 0;
     QStringList faults; // all of them, not only the first
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
@@ -279,6 +280,12 @@ void TestAllWindows::everyCommandOpens()
                 settled = settle(d) && settled;
                 texts += visibleTexts(d);
             }
+            // a printed report: the text of every page
+            if (auto *preview = qobject_cast<report::ReportPreview *>(d)) {
+                ++previews;
+                for (int page = 0; page < preview->report()->pageCount(); ++page)
+                    texts.append({preview->report()->pageText(page), QStringLiteral("printed page %1").arg(page + 1)});
+            }
             if (auto *editor = qobject_cast<TfrAddEditDataForm *>(d)) {
                 ++editors;
                 if (editor->fFormMode == fmEdit && !editor->btOk()->isHidden() && editor->btOk()->isEnabled()) {
@@ -293,13 +300,16 @@ void TestAllWindows::everyCommandOpens()
         if (QWidget *w = main.executeCommand(name)) {
             settled = settle(w);
             texts += visibleTexts(w);
-            // A family window is shown a family of the demo data.
-            if (!qobject_cast<TfrListForm *>(w) && showFamily(w, QStringLiteral("100000000001"))) {
-                settle(w);
-                texts += visibleTexts(w);
-                ++families;
-                // and each of its other commands used on that family (but the printed form,
-                // which asks the extract service: its own tests run it against the fake one)
+            if (!qobject_cast<TfrListForm *>(w)) {
+                // A family window is shown a family of the demo data.
+                if (showFamily(w, QStringLiteral("100000000001"))) {
+                    settle(w);
+                    texts += visibleTexts(w);
+                    ++families;
+                }
+                // Each of the window's other commands is used (prints, exports, editors), but
+                // the printed form of the family information, which asks the extract service:
+                // its own tests run it against the fake one.
                 for (QPushButton *b : w->findChildren<QPushButton *>()) {
                     static const QStringList done{QStringLiteral("btFind"), QStringLiteral("btSearch"), QStringLiteral("btOk"),
                                                   QStringLiteral("btClose"), QStringLiteral("btCancel"),
@@ -383,8 +393,8 @@ void TestAllWindows::everyCommandOpens()
         QVERIFY2(written >= 20, qPrintable(QString::number(written))); // the registers' and family windows' exports
     }
     qInfo("%s: %d windows and %d editors opened, %d edits saved, %d rows deleted, %d authorised, %d windows shown a "
-          "family, %d files written so far",
-          qPrintable(user), opened, editors, saves, deletes, authorised, families, written);
+          "family, %d reports printed, %d files written so far",
+          qPrintable(user), opened, editors, saves, deletes, authorised, families, previews, written);
 }
 
 QTEST_MAIN(TestAllWindows)
