@@ -6,9 +6,9 @@
 // offers and exported; its editors (add, and edit or view of its first row) are opened, an
 // edit saved as it was loaded (the server takes it or the editor says what is missing) and the
 // others left unsaved; its first row is deleted where the register lets the user and the next
-// one authorised.  A report is run with the conditions it opens with, and a window with a FID
-// box is shown a family of the demo data and its other commands (exports, editors) used on it;
-// the files exported hold no legacy-encoded text either.
+// one authorised.  A report is run with the conditions it opens with; any other window is shown
+// a family of the demo data when it has a FID box, and its other commands (printing, exports,
+// editors) are used.  Printed pages and exported files hold no legacy-encoded text either.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
