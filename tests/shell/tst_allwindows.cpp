@@ -8,12 +8,14 @@
 // others left unsaved; its first row is deleted where the register lets the user and the next
 // one authorised.  A report is run with the conditions it opens with; any other window is shown
 // a family of the demo data when it has a FID box, and its other commands (printing, exports,
-// editors) are used.  Printed pages and exported files hold no legacy-encoded text either.
+// editors, utilities on an empty input) are used.  Printed pages and exported files hold no
+// legacy-encoded text either.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
 #include "ClientDataSet.h"
 #include "Commands.h"
+#include "DoubleMaskEdit.h"
 #include "DialogService.h"
 #include "Session.h"
 #include "TestServer.h"
@@ -110,21 +112,43 @@ QList<Text> visibleTexts(QWidget *window)
     return all;
 }
 
+// Types a FID into a window's FID box: a double-entry input named after it (typed in both
+// edits, then confirmed by leaving it) or a line edit.  The box typed into; null when the
+// window has none.
+QWidget *typeFid(QWidget *window, const QString &fid)
+{
+    auto named = [](QWidget *w) {
+        return w->objectName().contains(QLatin1String("fid"), Qt::CaseInsensitive) && w->isVisible() && w->isEnabled();
+    };
+    for (TDoubleMaskEdit *dme : window->findChildren<TDoubleMaskEdit *>()) {
+        if (!named(dme))
+            continue;
+        for (QLineEdit *e : {dme->firstEdit(), dme->secondEdit()}) {
+            e->setFocus(Qt::TabFocusReason);
+            e->setCursorPosition(0);
+            QTest::keyClicks(e, fid);
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+        return dme;
+    }
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (!named(e))
+            continue;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, fid);
+        return e;
+    }
+    return nullptr;
+}
+
 // Types a FID into a window's FID box and asks for it (its search button, or Enter); false
 // when the window has no FID box.
 bool showFamily(QWidget *window, const QString &fid)
 {
-    QLineEdit *box = nullptr;
-    for (QLineEdit *e : window->findChildren<QLineEdit *>())
-        if (e->objectName().contains(QLatin1String("fid"), Qt::CaseInsensitive) && e->isVisible() && e->isEnabled()) {
-            box = e;
-            break;
-        }
+    QWidget *box = typeFid(window, fid);
     if (!box)
         return false;
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, fid);
     for (const char *name : {"btFind", "btSearch"})
         if (auto *b = window->findChild<QPushButton *>(QString::fromLatin1(name)); b && b->isVisible() && b->isEnabled()) {
             b->click();
@@ -272,7 +296,8 @@ void TestAllWindows::everyCommandOpens()
         // was loaded (the server takes it, or the editor says what is missing; it never
         // fails), any other editor is left unsaved.  One handler is queued for each click that
         // may open one; a click that opens none leaves its handler to the next window.
-        auto onDialog = [&](QDialog *d) {
+        int depth = 0;
+        std::function<void(QDialog *)> onDialog = [&](QDialog *d) {
             settled = settle(d) && settled;
             texts += visibleTexts(d);
             if (auto *report = qobject_cast<TfrReportBase *>(d); report && report->btFind()->isEnabled()) {
@@ -285,6 +310,22 @@ void TestAllWindows::everyCommandOpens()
                 ++previews;
                 for (int page = 0; page < preview->report()->pageCount(); ++page)
                     texts.append({preview->report()->pageText(page), QStringLiteral("printed page %1").arg(page + 1)});
+            }
+            // a command's own dialog: each of its commands used once, not inside another dialog
+            if (c.kind == Cmd::Modal && depth == 0 && !qobject_cast<TfrReportBase *>(d) && !qobject_cast<TfrAddEditDataForm *>(d)
+                && !qobject_cast<report::ReportPreview *>(d)) {
+                ++depth;
+                for (QPushButton *b : d->findChildren<QPushButton *>()) {
+                    static const QStringList closing{QStringLiteral("btOk"), QStringLiteral("btClose"), QStringLiteral("btCancel"),
+                                                     QStringLiteral("btExit")};
+                    if (closing.contains(b->objectName()) || !b->isVisible() || !b->isEnabled() || !d->isVisible())
+                        continue;
+                    DialogService::pushDialogHandler(onDialog);
+                    b->click();
+                    settled = settle(d) && settled;
+                    texts += visibleTexts(d);
+                }
+                --depth;
             }
             if (auto *editor = qobject_cast<TfrAddEditDataForm *>(d)) {
                 ++editors;
