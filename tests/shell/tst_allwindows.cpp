@@ -9,7 +9,8 @@
 // one authorised.  A report is run with the conditions it opens with; any other window is shown
 // a family of the demo data when it has a FID box, and its other commands (printing, exports,
 // editors, utilities on an empty input) are used.  Printed pages and exported files hold no
-// legacy-encoded text either.
+// legacy-encoded text either, and Qt warns of nothing meanwhile (but the offscreen platform's
+// limits).
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -181,6 +182,21 @@ for f in sorted(pathlib.Path(sys.argv[1]).iterdir()):
     return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Qt's warnings while the windows are used, but the offscreen platform's own limits.
+QStringList &qtWarnings()
+{
+    static QStringList list;
+    return list;
+}
+QtMessageHandler previousHandler = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.startsWith(QLatin1String("This plugin does not support")))
+        qtWarnings() << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 // Lets a window's data sets finish loading (registers fill in the background).
 bool settle(QWidget *window)
 {
@@ -239,6 +255,7 @@ void TestAllWindows::initTestCase()
     m_server = std::make_unique<test::TestServer>(true, QStringList{QStringLiteral("--log"), QStringLiteral("server.log")});
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
     DialogService::setScripted(true);
+    previousHandler = qInstallMessageHandler(collectWarnings);
     // what the windows write without asking (exports) goes to a folder of this test
     qputenv("HOME", QFile::encodeName(m_home.path()));
 }
@@ -421,6 +438,8 @@ void TestAllWindows::everyCommandOpens()
             sub->close();
         QCoreApplication::processEvents();
     }
+    for (const QString &w : std::exchange(qtWarnings(), {}))
+        faults << QStringLiteral("Qt warned: ") + w;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY2(opened >= 10, qPrintable(QString::number(opened)));
     const QString documents = m_home.filePath(QStringLiteral("Documents"));
