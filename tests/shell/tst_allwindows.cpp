@@ -9,8 +9,8 @@
 // one authorised.  A report is run with the conditions it opens with; any other window is shown
 // a family of the demo data when it has a FID box, and its other commands (printing, exports,
 // editors, utilities on an empty input) are used.  Printed pages and exported files hold no
-// legacy-encoded text either, and Qt warns of nothing meanwhile (but the offscreen platform's
-// limits).
+// legacy-encoded text either, Qt warns of nothing meanwhile (but the offscreen platform's
+// limits), and a command's windows, once closed, leave no widget behind.
 
 #include "AppContext.h"
 #include "CheckTreeView.h"
@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -298,6 +299,7 @@ void TestAllWindows::everyCommandOpens()
 
     int opened = 0, editors = 0, families = 0, saves = 0, deletes = 0, authorised = 0, previews = 0;
     QStringList faults; // all of them, not only the first
+    int widgets = int(QApplication::allWidgets().size());
     for (const Cmd &c : commandCatalogue()) {
         if (!c.action || !windowFactories().contains(QString::fromLatin1(c.action)))
             continue;
@@ -437,6 +439,13 @@ void TestAllWindows::everyCommandOpens()
         for (QMdiSubWindow *sub : main.mdiArea()->subWindowList())
             sub->close();
         QCoreApplication::processEvents();
+        // closed windows are released with everything they made (a day's work opens hundreds)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        if (const int now = int(QApplication::allWidgets().size()); now != widgets) {
+            faults << name + QStringLiteral(": %1 widgets more after its windows were closed").arg(now - widgets);
+            widgets = now;
+        }
     }
     for (const QString &w : std::exchange(qtWarnings(), {}))
         faults << QStringLiteral("Qt warned: ") + w;
